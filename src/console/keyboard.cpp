@@ -1,0 +1,181 @@
+// The keyboard and the waits: keys queue up in arrival order; every wait blocks in poll() on the
+// keyboard (and, for the link, the serial line) and paints the screen before it blocks.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <deque>
+
+#include "console/console.h"
+
+namespace {
+
+std::deque<std::string> waitingKeys;
+TerminalHooks terminal{-1, nullptr, nullptr, nullptr};
+bool terminalAttached = false;
+int scriptFd = -1;
+bool keyboardClosed = false;
+std::string scriptPending;  // a lone 0 byte waiting for its scan code
+volatile std::sig_atomic_t terminationSignal = 0;
+
+int keyboardFd() { return terminalAttached ? terminal.inputFd : scriptFd; }
+
+void deliverKey(std::string key) { waitingKeys.push_back(std::move(key)); }
+
+void readScriptKeys() {
+    char buffer[256];
+    ssize_t count = read(scriptFd, buffer, sizeof buffer);
+    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+        keyboardClosed = true;
+        return;
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+        scriptPending += buffer[i];
+        if (scriptPending.size() == 1 && scriptPending[0] == 0) continue;
+        deliverKey(std::move(scriptPending));
+        scriptPending.clear();
+    }
+}
+
+// Takes whatever keys can be read without waiting.
+void readAvailableKeys() {
+    if (terminalAttached) {
+        terminal.readKeys(deliverKey);
+        return;
+    }
+    if (scriptFd < 0 || keyboardClosed) return;
+    pollfd entry{scriptFd, POLLIN, 0};
+    if (poll(&entry, 1, 0) > 0) readScriptKeys();
+}
+
+void checkTermination() {
+    if (terminationSignal != 0) throw ProgramTermination{128 + terminationSignal};
+}
+
+}  // namespace
+
+void requestTermination(int signalNumber) { terminationSignal = signalNumber; }
+
+std::string extendedKey(int scanCode) {
+    return std::string(1, '\0') + static_cast<char>(scanCode);
+}
+
+void attachScriptKeyboard(int fd) {
+    waitingKeys.clear();
+    scriptPending.clear();
+    scriptFd = fd;
+    keyboardClosed = false;
+    terminationSignal = 0;
+}
+
+void attachTerminal(const TerminalHooks& hooks) {
+    terminal = hooks;
+    terminalAttached = true;
+    waitingKeys.clear();
+    keyboardClosed = false;
+}
+
+void detachTerminal() { terminalAttached = false; }
+
+void presentScreen() {
+    if (terminalAttached) terminal.present();
+}
+
+void beep() {
+    ++consoleScreen.bellCount;
+    if (terminalAttached) terminal.ringBell();
+}
+
+std::string pollKey() {
+    if (waitingKeys.empty()) readAvailableKeys();
+    if (waitingKeys.empty()) return "";
+    std::string key = std::move(waitingKeys.front());
+    waitingKeys.pop_front();
+    return key;
+}
+
+InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs) {
+    presentScreen();
+    for (;;) {
+        checkTermination();
+        if (waitingKeys.empty()) readAvailableKeys();
+        bool keyboardUsable = !keyboardClosed && keyboardFd() >= 0;
+        if (!waitingKeys.empty()) return {true, 0};
+        if (!keyboardUsable && deviceFd < 0) throw ProgramTermination{EXIT_INPUT_CLOSED};
+
+        pollfd entries[2];
+        nfds_t count = 0;
+        if (deviceFd >= 0) entries[count++] = {deviceFd, events, 0};
+        int keyboardSlot = keyboardUsable ? static_cast<int>(count) : -1;
+        if (keyboardUsable) entries[count++] = {keyboardFd(), POLLIN, 0};
+
+        int ready = poll(entries, count, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;  // a signal: resize or termination
+        if (ready <= 0) return {false, 0};
+        if (keyboardSlot >= 0 && entries[keyboardSlot].revents != 0) readAvailableKeys();
+        short deviceEvents = deviceFd >= 0 ? entries[0].revents : 0;
+        if (!waitingKeys.empty() || deviceEvents != 0) return {!waitingKeys.empty(), deviceEvents};
+    }
+}
+
+std::string waitForKey() {
+    for (;;) {
+        std::string key = pollKey();
+        if (!key.empty()) return key;
+        waitForKeyOrDevice(-1, 0, -1);
+    }
+}
+
+bool takeEscapeKey() {
+    readAvailableKeys();
+    for (auto it = waitingKeys.begin(); it != waitingKeys.end(); ++it) {
+        if (*it == std::string(1, ESCAPE_KEY)) {
+            waitingKeys.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Takes the last echoed glyph back off the screen, across a wrap if need be.
+void eraseLastGlyph() {
+    if (consoleScreen.cursorColumn > 1) {
+        --consoleScreen.cursorColumn;
+    } else if (consoleScreen.cursorRow > 1) {
+        --consoleScreen.cursorRow;
+        consoleScreen.cursorColumn = SCREEN_COLUMNS;
+    }
+    int row = consoleScreen.cursorRow;
+    int column = consoleScreen.cursorColumn;
+    printText(" ");
+    consoleScreen.cursorRow = row;
+    consoleScreen.cursorColumn = column;
+}
+
+}  // namespace
+
+std::string readLine(std::string_view prompt) {
+    printText(prompt);
+    std::string line;
+    for (;;) {
+        std::string key = waitForKey();
+        if (key.size() != 1) continue;  // extended keys do not edit the line
+        char c = key[0];
+        if (c == ENTER_KEY) break;
+        if (c == BACKSPACE_KEY) {
+            if (!line.empty()) {
+                line.pop_back();
+                eraseLastGlyph();
+            }
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 32 || line.size() >= READ_LINE_LIMIT) continue;
+        line += c;
+        printText(key);
+    }
+    printText("", WithLineEnd);
+    return line;
+}

@@ -1,0 +1,6 @@
+// Saving, loading and listing program files.
+#include "files/program_files.h"
+
+void saveProgram() {}
+void loadProgram() {}
+void listFiles() {}

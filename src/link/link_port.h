@@ -1,0 +1,52 @@
+// The serial line to the calculator, its control bytes and the 40-byte transfer header.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr std::uint8_t LINK_START = 0x16;
+constexpr std::uint8_t LINK_READY = 0x13;
+constexpr std::uint8_t LINK_ACK = 0x06;
+constexpr std::uint8_t LINK_NAK = 0x15;
+constexpr std::uint8_t LINK_CHECKSUM_ERROR = 0x2B;
+constexpr std::uint8_t LINK_MEMORY_FULL = 0x21;
+
+constexpr std::uint8_t HEADER_MARK = 58;
+constexpr std::uint8_t HEADER_SUM = 58;
+constexpr int HEADER_SIZE = 40;
+
+using TransferHeader = std::array<std::uint8_t, HEADER_SIZE>;
+
+TransferHeader buildHeader(int slotNumber, int length);
+bool headerChecksumOk(const TransferHeader& header);
+int blockLength(const TransferHeader& header);
+
+// The device of the second serial port, or the one PONTECALC_PORT names.
+std::string linkDevicePath();
+
+// Opens the line (9600 baud, 8 data bits, no parity, 2 stop bits, raw). A port that cannot be
+// opened goes to the failure policy with the device and the reason.
+void openLinkPort();
+// Closes the line if it is open; safe to call again. After a failure it discards what is still
+// queued for output instead of waiting for it.
+void closeLinkPort();
+bool linkPortOpen();
+
+// Wait for the next byte from the calculator, in poll() on the line and the keyboard together.
+// Escape typed meanwhile throws LinkInterrupted; other keys stay queued. A hang-up or a read
+// error goes to the failure policy.
+int readLinkByte();
+int readReply();
+void writeLinkByte(std::uint8_t byte);
+
+// The user broke a transfer off with Escape.
+struct LinkInterrupted {};
+
+// Closes the line on every way out of a transfer command.
+struct LinkPortGuard {
+    LinkPortGuard() = default;
+    ~LinkPortGuard() { closeLinkPort(); }
+    LinkPortGuard(const LinkPortGuard&) = delete;
+    LinkPortGuard& operator=(const LinkPortGuard&) = delete;
+};

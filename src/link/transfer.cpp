@@ -1,0 +1,5 @@
+// Receiving and transmitting programs over the serial line.
+#include "link/transfer.h"
+
+void receiveProgram() {}
+void transmitProgram() {}

@@ -1,0 +1,247 @@
+// Start-up, the main loop with its command table, and the shell's own small commands.
+#include "shell/shell.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "files/program_files.h"
+#include "link/transfer.h"
+#include "listing/listing.h"
+#include "store/slots.h"
+
+std::string workingDirectory;
+bool directoryGuard = false;
+std::string menuChoice;
+std::string startupFailureMessage;
+
+namespace {
+
+bool exitConfirmed = false;
+
+// A copy of the store taken before each command, put back when the command fails.
+SlotStore slotStoreBefore;
+
+struct Command {
+    char key;
+    void (*run)();
+};
+
+constexpr Command COMMANDS[] = {
+    {'R', receiveProgram}, {'T', transmitProgram}, {'V', viewProgram},
+    {'M', modifyProgram},  {'C', loadProgram},     {'S', saveProgram},
+    {'L', listFiles},      {'E', deleteProgram},   {'U', confirmExit},
+};
+
+std::string upperCased(std::string key) {
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return key;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// The typed directory is code page 437 text; the file system speaks UTF-8. A leading "~" is the
+// home directory, as the user's shell would have it.
+std::string typedPath(const std::string& typed) {
+    std::string path = cp437ToUtf8(typed);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && (path == "~" || path.rfind("~/", 0) == 0)) path = home + path.substr(1);
+    return path;
+}
+
+void drawDirectoryBox() {
+    setColors(12, 1);
+    std::string across(67, '\xCD');
+    std::string blank(67, ' ');
+    moveCursor(8, 8);
+    printText("\xC9" + across + "\xBB", WithLineEnd);
+    for (int row = 9; row <= 11; ++row) {
+        moveCursor(row, 8);
+        printText("\xBA" + blank + "\xBA", WithLineEnd);
+    }
+    moveCursor(12, 8);
+    printText("\xC8" + across + "\xBC", WithLineEnd);
+}
+
+void askWorkingDirectory() {
+    clearScreen();
+    drawDirectoryBox();
+    moveCursor(10, 11);
+    printText("Immetti la directory di lavoro..(Es:C:\\CASIO)");
+    workingDirectory = readLine("");
+    if (!workingDirectory.empty()) {
+        directoryGuard = true;
+        if (mkdir(typedPath(workingDirectory).c_str(), 0777) != 0) {
+            handleSystemError("impossibile creare la directory " + workingDirectory);
+        }
+        directoryGuard = false;
+    }
+    setColors(7, 0);
+}
+
+void drawSlotLine(int row) {
+    for (int k = 0; k < 4; ++k) {
+        int number = 4 * row + k;
+        tabTo(5 + 17 * k);
+        printNumber(number);
+        printText(": ");
+        printText(slotStore.slots[number].name);
+    }
+    printText("", WithLineEnd);
+}
+
+void runCommand(void (*command)()) {
+    slotStoreBefore = slotStore;
+    try {
+        command();
+    } catch (const SystemFailure& failure) {
+        slotStore = slotStoreBefore;
+        beep();
+        tabTo(16);
+        printText("ERRORE: " + failure.what, WithLineEnd);
+        waitAnyKey();
+    }
+}
+
+void mainLoop() {
+    while (!exitConfirmed) {
+        showMainMenu();
+        for (const Command& command : COMMANDS) {
+            if (menuChoice == std::string(1, command.key)) {
+                runCommand(command.run);
+                break;
+            }
+        }
+    }
+}
+
+void startUp(const std::vector<std::string>& arguments) {
+    clearScreen();
+    workingDirectory = joined(arguments);
+    std::string path = workingDirectory;
+    while (workingDirectory.empty()) {
+        askWorkingDirectory();
+        path = typedPath(workingDirectory);
+    }
+    setColors(10, 1);
+    if (chdir(path.c_str()) != 0) {
+        int error = errno;
+        startupFailureMessage = "pontecalc: impossibile entrare nella directory " + path + ": " +
+                                std::strerror(error);
+        throw SystemFailure{startupFailureMessage};
+    }
+    initSlotStore();
+    buildTokenTable();
+}
+
+}  // namespace
+
+std::string systemReason(int errorNumber) { return utf8ToCp437(std::strerror(errorNumber)); }
+
+void handleFailure(std::string_view what) {
+    if (directoryGuard) return;
+    throw SystemFailure{std::string(what)};
+}
+
+void handleSystemError(std::string_view what) {
+    handleFailure(std::string(what) + ": " + systemReason(errno));
+}
+
+int pontecalcMain(const std::vector<std::string>& arguments) {
+    resetConsole();
+    exitConfirmed = false;
+    directoryGuard = false;
+    startupFailureMessage.clear();
+    menuChoice.clear();
+    lastAnswer.clear();
+    selectedSlot = 0;
+    try {
+        startUp(arguments);
+        mainLoop();
+    } catch (const SystemFailure&) {
+        return 1;
+    } catch (const ProgramTermination& termination) {
+        return termination.status;
+    }
+    return 0;
+}
+
+void showMainMenu() {
+    clearScreen();
+    tabTo(25);
+    printText("Pontecalc", WithLineEnd);
+    tabTo(25);
+    printText(std::string(33, '-'), WithLineEnd);
+    printText("", WithLineEnd);
+    tabTo(5);
+    printText("(R)icevi un programma dal Calcolatore");
+    tabTo(45);
+    printText("(C)arica un programma dal disco", WithLineEnd);
+    tabTo(5);
+    printText("(T)rasmetti un programma al Calcolatore");
+    tabTo(45);
+    printText("(S)alva un programma sul disco", WithLineEnd);
+    tabTo(5);
+    printText("(E)limina un programma");
+    tabTo(45);
+    printText("(M)odifica/crea un programma", WithLineEnd);
+    tabTo(5);
+    printText("(V)isualizza un programma");
+    tabTo(45);
+    printText("(U)scita", WithLineEnd);
+    tabTo(25);
+    printText("(L)ista files", WithLineEnd);
+    printText("", WithLineEnd);
+    drawSlotLine(0);
+    drawSlotLine(1);
+    printText("", WithLineEnd);
+    tabTo(30);
+    printText("Seleziona: ");
+    menuChoice = upperCased(waitForKey());
+}
+
+void askYesNo() {
+    for (;;) {
+        std::string key = upperCased(waitForKey());
+        if (key == "S" || key == "Y" || key == "N") {
+            lastAnswer = key;
+            return;
+        }
+    }
+}
+
+void waitAnyKey() {
+    printText("Premi <Return> per Continuare ", WithLineEnd);
+    waitForKey();
+}
+
+void modifyProgram() {
+    tabTo(15);
+    printText("Modifica di un programma", WithLineEnd);
+}
+
+void confirmExit() {
+    printText("", WithLineEnd);
+    printText("", WithLineEnd);
+    setColors(12, 1);
+    tabTo(10);
+    printText("Uscita... Hai salvato i dati ?    Uscire..: (S)i/(N)o ");
+    askYesNo();
+    setColors(10, 1);
+    if (lastAnswer == "S") {
+        setColors(7, 0);
+        clearScreen();
+        exitConfirmed = true;
+    }
+}
