@@ -1,6 +1,8 @@
 // Code page 437 to Unicode and back.
 #include "console/cp437.h"
 
+#include <array>
+
 namespace {
 
 // Bytes 0-31 and 127-255; 32-126 are ASCII.
@@ -28,6 +30,18 @@ constexpr char32_t HIGH_GLYPHS[128] = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0'};
 
+constexpr std::array<char32_t, 256> allGlyphs() {
+    std::array<char32_t, 256> glyphs{};
+    for (int byte = 0; byte < 256; ++byte) {
+        glyphs[byte] = byte < 32 ? LOW_GLYPHS[byte] : byte < 127 ? static_cast<char32_t>(byte)
+                                                  : byte == 127 ? U'\u2302'
+                                                                : HIGH_GLYPHS[byte - 128];
+    }
+    return glyphs;
+}
+
+constexpr std::array<char32_t, 256> GLYPHS = allGlyphs();
+
 // Decodes one UTF-8 character at text[i], moving i past it; -1 for a broken sequence.
 long decodeUtf8(std::string_view text, std::size_t& i) {
     auto lead = static_cast<unsigned char>(text[i++]);
@@ -47,12 +61,7 @@ long decodeUtf8(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-char32_t cp437ToUnicode(unsigned char byte) {
-    if (byte < 32) return LOW_GLYPHS[byte];
-    if (byte < 127) return byte;
-    if (byte == 127) return U'\u2302';
-    return HIGH_GLYPHS[byte - 128];
-}
+char32_t cp437ToUnicode(unsigned char byte) { return GLYPHS[byte]; }
 
 int unicodeToCp437(char32_t character) {
     if (character >= 32 && character < 127) return static_cast<int>(character);

@@ -1,0 +1,153 @@
+// The whole program on a scripted keyboard: start-up, the main menu, its keys and the exit.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "console/console.h"
+#include "shell/shell.h"
+#include "store/slots.h"
+#include "support/scenario.h"
+
+namespace {
+
+const char* const MENU[] = {
+    "                        Pontecalc",
+    "                        ---------------------------------",
+    "",
+    "    (R)icevi un programma dal Calcolatore   (C)arica un programma dal disco",
+    "    (T)rasmetti un programma al Calcolatore (S)alva un programma sul disco",
+    "    (E)limina un programma                  (M)odifica/crea un programma",
+    "    (V)isualizza un programma               (U)scita",
+    "                        (L)ista files",
+    "",
+    "     0 :              1 :              2 :              3 :",
+    "     4 :              5 :              6 :              7 :",
+    "",
+    "                             Seleziona:",
+};
+
+void expectMenu() {
+    for (int row = 1; row <= 13; ++row) EXPECT_EQ(rowText(row), MENU[row - 1]) << "row " << row;
+}
+
+TEST(MainMenu, IsDrawnExactlyInLightGreenOnBlueWithTheCursorAfterThePrompt) {
+    TempDir dir;
+    EXPECT_EQ(runProgram({dir.path}, ""), EXIT_INPUT_CLOSED);
+    expectMenu();
+    for (int row : {1, 13, 25}) {
+        EXPECT_EQ(screenCell(row, 1).foreground, 10);
+        EXPECT_EQ(screenCell(row, 80).background, 1);
+    }
+    EXPECT_EQ(consoleScreen.cursorRow, 13);
+    EXPECT_EQ(consoleScreen.cursorColumn, 41);
+}
+
+TEST(MainMenu, KeysThatAreNoCommandOnlyRedrawTheMenu) {
+    TempDir dir;
+    runProgram({dir.path}, "x9" + ENTER + ESCAPE + F(1) + scanKey(72) + "m");
+    expectMenu();
+    EXPECT_EQ(rowText(14), "");
+    EXPECT_EQ(menuChoice, "M");  // lower-case keys act as upper-case ones
+}
+
+TEST(MainMenu, ModifyPrintsItsTitleBelowThePrompt) {
+    TempDir dir;
+    runProgram({dir.path}, "");
+    modifyProgram();  // from where the menu left the print position
+    EXPECT_EQ(rowText(14), "              Modifica di un programma");
+    EXPECT_EQ(consoleScreen.cursorRow, 15);
+}
+
+TEST(MainMenu, TheCommandTailIsTheArgumentsJoinedBySingleSpaces) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("my casio"));
+    EXPECT_EQ(runProgram({dir.path + "/my", "casio"}, ""), EXIT_INPUT_CLOSED);
+    expectMenu();
+}
+
+TEST(ExitQuestion, IsAskedInLightRedAndOnlySEndsTheProgram) {
+    TempDir dir;
+    runProgram({dir.path}, "U");
+    EXPECT_EQ(rowText(15), "         Uscita... Hai salvato i dati ?    Uscire..: (S)i/(N)o");
+    EXPECT_EQ(screenCell(15, 10).foreground, 12);
+    EXPECT_EQ(consoleScreen.cursorColumn, 64);
+
+    // Keys other than S, Y and N are ignored; N and Y go back to the menu.
+    EXPECT_EQ(runProgram({dir.path}, "Uq7nUy"), EXIT_INPUT_CLOSED);
+    expectMenu();
+    EXPECT_EQ(lastAnswer, "Y");
+
+    EXPECT_EQ(runProgram({dir.path}, "Us"), 0);
+    EXPECT_EQ(screenRow(1), std::string(80, ' '));
+    EXPECT_EQ(screenCell(1, 1).background, 0);
+    EXPECT_EQ(screenCell(1, 1).foreground, 7);
+}
+
+TEST(StartUp, AnEmptyTailAsksForTheDirectoryInARedBox) {
+    TempDir dir;
+    std::filesystem::current_path(dir.path);
+    runProgram({}, "");
+    std::string across(67, '\xCD');
+    EXPECT_EQ(rowText(8), "       \xC9" + across + "\xBB");
+    EXPECT_EQ(rowText(9), "       \xBA" + std::string(67, ' ') + "\xBA");
+    EXPECT_EQ(rowText(10),
+              "       \xBA  Immetti la directory di lavoro..(Es:C:\\CASIO)" +
+                  std::string(20, ' ') + "\xBA");
+    EXPECT_EQ(rowText(12), "       \xC8" + across + "\xBC");
+    EXPECT_EQ(screenCell(8, 8).foreground, 12);
+    EXPECT_EQ(screenCell(8, 8).background, 1);
+    EXPECT_EQ(consoleScreen.cursorRow, 10);
+    EXPECT_EQ(consoleScreen.cursorColumn, 56);
+}
+
+TEST(StartUp, AnEmptyAnswerDrawsTheBoxAgainOnBlack) {
+    TempDir dir;
+    std::filesystem::current_path(dir.path);
+    runProgram({}, ENTER + ENTER);
+    EXPECT_EQ(screenCell(1, 1).background, 0);  // cleared to black after the first pass
+    EXPECT_EQ(screenCell(10, 8).background, 1);
+    EXPECT_EQ(rowText(11), "       \xBA" + std::string(67, ' ') + "\xBA");  // no echo left over
+    EXPECT_EQ(consoleScreen.cursorColumn, 56);
+}
+
+TEST(StartUp, ATypedDirectoryIsCreatedAndEnteredAndAnExistingOneIsTaken) {
+    TempDir dir;
+    std::filesystem::current_path(dir.path);
+    EXPECT_EQ(runProgram({}, "casio" + ENTER + "U"), EXIT_INPUT_CLOSED);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("casio")));
+    EXPECT_EQ(rowText(1), MENU[0]);
+    // Typed again: the creation fails silently and start-up goes on.
+    EXPECT_EQ(runProgram({}, "casio" + ENTER + "Us"), 0);
+}
+
+TEST(StartUp, AMissingDirectoryInTheTailEndsTheProgramAndCreatesNothing) {
+    TempDir dir;
+    EXPECT_EQ(runProgram({dir.file("nowhere")}, "U"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+    EXPECT_NE(startupFailureMessage.find(dir.file("nowhere")), std::string::npos);
+    EXPECT_NE(startupFailureMessage.find("No such file or directory"), std::string::npos);
+}
+
+TEST(StartUp, ATypedPathThatCanBeNeitherCreatedNorEnteredEndsTheProgram) {
+    TempDir dir;
+    writeFileBytes(dir.file("plain"), "a file, not a directory");
+    std::filesystem::current_path(dir.path);
+    EXPECT_EQ(runProgram({}, "plain/sub" + ENTER), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("plain/sub")));
+    EXPECT_NE(startupFailureMessage.find("plain/sub"), std::string::npos);
+}
+
+TEST(FailurePolicy, HandleFailureIsSkippedOnlyWhileTheDirectoryGuardIsSet) {
+    directoryGuard = true;
+    EXPECT_NO_THROW(handleFailure("ignored"));
+    directoryGuard = false;
+    try {
+        handleFailure("impossibile aprire X.fxp: No such file or directory");
+        FAIL();
+    } catch (const SystemFailure& failure) {
+        EXPECT_EQ(failure.what, "impossibile aprire X.fxp: No such file or directory");
+    }
+}
+
+}  // namespace
