@@ -28,7 +28,8 @@ std::string extendedKey(int scanCode);
 // The terminal backend's side of the console.
 struct TerminalHooks {
     int inputFd;
-    void (*readKeys)(void (*deliver)(std::string key));  // every key that can be read without waiting
+    void (*readKeys)(
+        void (*deliver)(std::string key));  // every key that can be read without waiting
     void (*present)();
     void (*ringBell)();
 };

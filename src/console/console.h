@@ -41,8 +41,8 @@ std::string waitForKey();
 std::string readLine(std::string_view prompt);
 
 struct InputWait {
-    bool keyReady;      // a key is waiting (pollKey returns it)
-    short deviceEvents; // poll() revents of the device; 0 when it did not wake the wait
+    bool keyReady;       // a key is waiting (pollKey returns it)
+    short deviceEvents;  // poll() revents of the device; 0 when it did not wake the wait
 };
 
 // Blocks in poll() until a key or an event of the device comes, or timeoutMs passes (-1: never).

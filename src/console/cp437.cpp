@@ -33,9 +33,10 @@ constexpr char32_t HIGH_GLYPHS[128] = {
 constexpr std::array<char32_t, 256> allGlyphs() {
     std::array<char32_t, 256> glyphs{};
     for (int byte = 0; byte < 256; ++byte) {
-        glyphs[byte] = byte < 32 ? LOW_GLYPHS[byte] : byte < 127 ? static_cast<char32_t>(byte)
-                                                  : byte == 127 ? U'\u2302'
-                                                                : HIGH_GLYPHS[byte - 128];
+        glyphs[byte] = byte < 32     ? LOW_GLYPHS[byte]
+                       : byte < 127  ? static_cast<char32_t>(byte)
+                       : byte == 127 ? U'\u2302'
+                                     : HIGH_GLYPHS[byte - 128];
     }
     return glyphs;
 }
@@ -61,7 +62,9 @@ long decodeUtf8(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-char32_t cp437ToUnicode(unsigned char byte) { return GLYPHS[byte]; }
+char32_t cp437ToUnicode(unsigned char byte) {
+    return GLYPHS[byte];
+}
 
 int unicodeToCp437(char32_t character) {
     if (character >= 32 && character < 127) return static_cast<int>(character);
@@ -108,8 +111,9 @@ std::string utf8ToCp437(std::string_view text, char replacement) {
     std::size_t i = 0;
     while (i < text.size()) {
         long character = decodeUtf8(text, i);
-        int byte = character < 0 ? -1 : character < 128 ? static_cast<int>(character)
-                                                        : unicodeToCp437(static_cast<char32_t>(character));
+        int byte = character < 0     ? -1
+                   : character < 128 ? static_cast<int>(character)
+                                     : unicodeToCp437(static_cast<char32_t>(character));
         if (byte >= 0) {
             out += static_cast<char>(byte);
         } else if (replacement != 0) {

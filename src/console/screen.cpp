@@ -48,7 +48,8 @@ void resetConsole() {
 }
 
 void clearScreen() {
-    for (auto& row : consoleScreen.cells) std::fill(std::begin(row), std::end(row), blankCell());
+    for (auto& row : consoleScreen.cells)
+        std::fill(std::begin(row), std::end(row), blankCell());
     consoleScreen.cursorRow = 1;
     consoleScreen.cursorColumn = 1;
 }
@@ -64,7 +65,8 @@ void moveCursor(int row, int column) {
 }
 
 void printText(std::string_view text, LineEnd end) {
-    for (char byte : text) putGlyph(byte);
+    for (char byte : text)
+        putGlyph(byte);
     if (end == WithLineEnd) newLine();
 }
 
@@ -73,17 +75,21 @@ std::string numberField(long number) {
     return (number < 0 ? "-" : " ") + digits + " ";
 }
 
-void printNumber(long number, LineEnd end) { printText(numberField(number), end); }
+void printNumber(long number, LineEnd end) {
+    printText(numberField(number), end);
+}
 
 void tabTo(int column) {
     column = std::clamp(column, 1, SCREEN_COLUMNS);
     if (consoleScreen.cursorColumn > column) newLine();
-    while (consoleScreen.cursorColumn < column) putGlyph(' ');
+    while (consoleScreen.cursorColumn < column)
+        putGlyph(' ');
 }
 
 std::string screenRow(int row) {
     std::string text;
-    for (const ScreenCell& cell : consoleScreen.cells[row - 1]) text += static_cast<char>(cell.glyph);
+    for (const ScreenCell& cell : consoleScreen.cells[row - 1])
+        text += static_cast<char>(cell.glyph);
     return text;
 }
 

@@ -20,7 +20,7 @@ SCREEN* session = nullptr;
 bool manyColors = false;  // 16 colours and a pair for every combination; else bright is bold
 
 // PC palette order (black, blue, green, cyan, red, magenta, brown, grey) to the ANSI order.
-constexpr short PC_TO_ANSI[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr short PC_TO_ANSI[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 short pairFor(int foreground, int background) {
@@ -66,8 +66,8 @@ void paintScreen() {
             mvadd_wch(row, column, &character);
         }
     }
-    int column = consoleScreen.cursorColumn > SCREEN_COLUMNS ? SCREEN_COLUMNS
-                                                             : consoleScreen.cursorColumn;
+    int column =
+        consoleScreen.cursorColumn > SCREEN_COLUMNS ? SCREEN_COLUMNS : consoleScreen.cursorColumn;
     move(consoleScreen.cursorRow - 1, column - 1);
     wnoutrefresh(stdscr);
     doupdate();
@@ -76,19 +76,32 @@ void paintScreen() {
 int scanCodeOf(int keyCode) {
     if (keyCode >= KEY_F(1) && keyCode <= KEY_F(10)) return SCAN_F1 + (keyCode - KEY_F(1));
     switch (keyCode) {
-        case KEY_F(11): return SCAN_F11;
-        case KEY_F(12): return SCAN_F12;
-        case KEY_HOME: return SCAN_HOME;
-        case KEY_UP: return SCAN_UP;
-        case KEY_PPAGE: return SCAN_PAGE_UP;
-        case KEY_LEFT: return SCAN_LEFT;
-        case KEY_RIGHT: return SCAN_RIGHT;
-        case KEY_END: return SCAN_END;
-        case KEY_DOWN: return SCAN_DOWN;
-        case KEY_NPAGE: return SCAN_PAGE_DOWN;
-        case KEY_IC: return SCAN_INSERT;
-        case KEY_DC: return SCAN_DELETE;
-        default: return 0;
+        case KEY_F(11):
+            return SCAN_F11;
+        case KEY_F(12):
+            return SCAN_F12;
+        case KEY_HOME:
+            return SCAN_HOME;
+        case KEY_UP:
+            return SCAN_UP;
+        case KEY_PPAGE:
+            return SCAN_PAGE_UP;
+        case KEY_LEFT:
+            return SCAN_LEFT;
+        case KEY_RIGHT:
+            return SCAN_RIGHT;
+        case KEY_END:
+            return SCAN_END;
+        case KEY_DOWN:
+            return SCAN_DOWN;
+        case KEY_NPAGE:
+            return SCAN_PAGE_DOWN;
+        case KEY_IC:
+            return SCAN_INSERT;
+        case KEY_DC:
+            return SCAN_DELETE;
+        default:
+            return 0;
     }
 }
 
@@ -121,14 +134,18 @@ void readTerminalKeys(void (*deliver)(std::string key)) {
     }
 }
 
-void ringBell() { beep(); }
+void ringBell() {
+    beep();
+}
 
 void restoreTerminal() {
     if (session != nullptr && !isendwin()) endwin();
 }
 
 // The handlers of outside requests only store the signal; the waits see it and end the run.
-void onTerminationSignal(int signalNumber) { requestTermination(signalNumber); }
+void onTerminationSignal(int signalNumber) {
+    requestTermination(signalNumber);
+}
 
 // A crash still shows, but on a terminal given back first.
 void onCrashSignal(int signalNumber) {
@@ -141,7 +158,8 @@ void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) sigaction(signalNumber, &action, nullptr);
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signalNumber, &action, nullptr);
     action.sa_handler = onCrashSignal;
     action.sa_flags = SA_RESETHAND;
     for (int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})

@@ -47,7 +47,8 @@ std::string upperCased(std::string key) {
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
     return text;
 }
 
@@ -137,8 +138,8 @@ void startUp(const std::vector<std::string>& arguments) {
     setColors(10, 1);
     if (chdir(path.c_str()) != 0) {
         int error = errno;
-        startupFailureMessage = "pontecalc: impossibile entrare nella directory " + path + ": " +
-                                std::strerror(error);
+        startupFailureMessage =
+            "pontecalc: impossibile entrare nella directory " + path + ": " + std::strerror(error);
         throw SystemFailure{startupFailureMessage};
     }
     initSlotStore();
@@ -147,7 +148,9 @@ void startUp(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-std::string systemReason(int errorNumber) { return utf8ToCp437(std::strerror(errorNumber)); }
+std::string systemReason(int errorNumber) {
+    return utf8ToCp437(std::strerror(errorNumber));
+}
 
 void handleFailure(std::string_view what) {
     if (directoryGuard) return;

@@ -8,14 +8,17 @@ SlotStore slotStore;
 int selectedSlot = 0;
 std::string lastAnswer;
 
-ProgramSlot& currentSlot() { return slotStore.slots[selectedSlot]; }
+ProgramSlot& currentSlot() {
+    return slotStore.slots[selectedSlot];
+}
 
 void initSlotStore() {
     for (ProgramSlot& slot : slotStore.slots) {
         slot.state = Empty;
         slot.length = 0;
         slot.name.clear();
-        for (std::int16_t& value : slot.values) value = 0;
+        for (std::int16_t& value : slot.values)
+            value = 0;
     }
 }
 

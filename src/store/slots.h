@@ -22,8 +22,8 @@ struct SlotStore {
 };
 
 extern SlotStore slotStore;
-extern int selectedSlot;         // the slot chosen by the last slot prompt
-extern std::string lastAnswer;   // "S", "Y" or "N": the last yes/no outcome
+extern int selectedSlot;        // the slot chosen by the last slot prompt
+extern std::string lastAnswer;  // "S", "Y" or "N": the last yes/no outcome
 
 // The slot chosen by the last prompt.
 ProgramSlot& currentSlot();

@@ -28,7 +28,8 @@ const char* const MENU[] = {
 };
 
 void expectMenu() {
-    for (int row = 1; row <= 13; ++row) EXPECT_EQ(rowText(row), MENU[row - 1]) << "row " << row;
+    for (int row = 1; row <= 13; ++row)
+        EXPECT_EQ(rowText(row), MENU[row - 1]) << "row " << row;
 }
 
 TEST(MainMenu, IsDrawnExactlyInLightGreenOnBlueWithTheCursorAfterThePrompt) {
@@ -91,9 +92,8 @@ TEST(StartUp, AnEmptyTailAsksForTheDirectoryInARedBox) {
     std::string across(67, '\xCD');
     EXPECT_EQ(rowText(8), "       \xC9" + across + "\xBB");
     EXPECT_EQ(rowText(9), "       \xBA" + std::string(67, ' ') + "\xBA");
-    EXPECT_EQ(rowText(10),
-              "       \xBA  Immetti la directory di lavoro..(Es:C:\\CASIO)" +
-                  std::string(20, ' ') + "\xBA");
+    EXPECT_EQ(rowText(10), "       \xBA  Immetti la directory di lavoro..(Es:C:\\CASIO)" +
+                               std::string(20, ' ') + "\xBA");
     EXPECT_EQ(rowText(12), "       \xC8" + across + "\xBC");
     EXPECT_EQ(screenCell(8, 8).foreground, 12);
     EXPECT_EQ(screenCell(8, 8).background, 1);

@@ -21,10 +21,14 @@ TEST(SlotStore, StartsWithEightEmptySlotsAndEmptyNames) {
 
 TEST(SlotPrompt, RefusedKeysBringThePromptBackOnTheNextLineWithoutEcho) {
     TempDir dir;
-    runProgram({dir.path}, "E" "A8" + ENTER + F(3) + "5");
+    runProgram({dir.path},
+               "E"
+               "A8" +
+                   ENTER + F(3) + "5");
     EXPECT_EQ(rowText(14), "              Cancella un programma");
     const std::string prompt = "               Da quale memory slot 0 - 7  :";
-    for (int row = 15; row <= 18; ++row) EXPECT_EQ(rowText(row), prompt) << row;
+    for (int row = 15; row <= 18; ++row)
+        EXPECT_EQ(rowText(row), prompt) << row;
     EXPECT_EQ(rowText(19), prompt + "  5");
     EXPECT_EQ(selectedSlot, 5);
 }
@@ -42,7 +46,10 @@ TEST(SlotPrompt, AnEmptySourceBeepsAndWaitsForEnter) {
 
 TEST(Delete, OfAnEmptySlotGoesThroughTheNoticeAndSetsTheNameToOneSpace) {
     TempDir dir;
-    runProgram({dir.path}, "E6" "typed" + ENTER);
+    runProgram({dir.path},
+               "E6"
+               "typed" +
+                   ENTER);
     EXPECT_EQ(slotStore.slots[6].name, " ");
     EXPECT_EQ(slotStore.slots[6].state, Empty);
     EXPECT_EQ(rowText(11), "     4 :              5 :              6 :              7 :");

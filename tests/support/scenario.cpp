@@ -12,7 +12,9 @@
 #include "console/console.h"
 #include "shell/shell.h"
 
-std::string scanKey(int scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+std::string scanKey(int scanCode) {
+    return std::string(1, '\0') + static_cast<char>(scanCode);
+}
 
 std::string F(int number) {
     if (number == 11) return scanKey(133);
@@ -76,13 +78,15 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& key
 
 std::string rowText(int row) {
     std::string text = screenRow(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return text;
 }
 
 std::string screenText() {
     std::string text;
-    for (int row = 1; row <= SCREEN_ROWS; ++row) text += rowText(row) + "\n";
+    for (int row = 1; row <= SCREEN_ROWS; ++row)
+        text += rowText(row) + "\n";
     return text;
 }
 

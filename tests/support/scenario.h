@@ -10,8 +10,8 @@
 inline const std::string ENTER = "\r";
 inline const std::string ESCAPE = "\x1b";
 inline const std::string BACKSPACE = "\b";
-std::string F(int number);            // function key F1-F12
-std::string scanKey(int scanCode);    // any extended key
+std::string F(int number);          // function key F1-F12
+std::string scanKey(int scanCode);  // any extended key
 
 // A keyboard that delivers what is typed into it; the program sees the end when it is closed.
 struct ScriptedKeyboard {
