@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <deque>
 
 #include "console/console.h"
@@ -19,9 +20,13 @@ bool keyboardClosed = false;
 std::string scriptPending;  // a lone 0 byte waiting for its scan code
 volatile std::sig_atomic_t terminationSignal = 0;
 
-int keyboardFd() { return terminalAttached ? terminal.inputFd : scriptFd; }
+int keyboardFd() {
+    return terminalAttached ? terminal.inputFd : scriptFd;
+}
 
-void deliverKey(std::string key) { waitingKeys.push_back(std::move(key)); }
+void deliverKey(std::string key) {
+    waitingKeys.push_back(std::move(key));
+}
 
 void readScriptKeys() {
     char buffer[256];
@@ -55,7 +60,9 @@ void checkTermination() {
 
 }  // namespace
 
-void requestTermination(int signalNumber) { terminationSignal = signalNumber; }
+void requestTermination(int signalNumber) {
+    terminationSignal = signalNumber;
+}
 
 std::string extendedKey(int scanCode) {
     return std::string(1, '\0') + static_cast<char>(scanCode);
@@ -76,7 +83,9 @@ void attachTerminal(const TerminalHooks& hooks) {
     keyboardClosed = false;
 }
 
-void detachTerminal() { terminalAttached = false; }
+void detachTerminal() {
+    terminalAttached = false;
+}
 
 void presentScreen() {
     if (terminalAttached) terminal.present();
@@ -97,11 +106,14 @@ std::string pollKey() {
 
 InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs) {
     presentScreen();
+    // On a device wait, keys that were already queued stay for later and do not end the wait:
+    // counting them would make every wait return at once, again and again.
+    const std::size_t keysBefore = deviceFd >= 0 ? waitingKeys.size() : 0;
     for (;;) {
         checkTermination();
-        if (waitingKeys.empty()) readAvailableKeys();
+        if (waitingKeys.size() <= keysBefore) readAvailableKeys();
         bool keyboardUsable = !keyboardClosed && keyboardFd() >= 0;
-        if (!waitingKeys.empty()) return {true, 0};
+        if (waitingKeys.size() > keysBefore) return {true, 0};
         if (!keyboardUsable && deviceFd < 0) throw ProgramTermination{EXIT_INPUT_CLOSED};
 
         pollfd entries[2];
@@ -115,7 +127,8 @@ InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs) {
         if (ready <= 0) return {false, 0};
         if (keyboardSlot >= 0 && entries[keyboardSlot].revents != 0) readAvailableKeys();
         short deviceEvents = deviceFd >= 0 ? entries[0].revents : 0;
-        if (!waitingKeys.empty() || deviceEvents != 0) return {!waitingKeys.empty(), deviceEvents};
+        bool newKey = waitingKeys.size() > keysBefore;
+        if (newKey || deviceEvents != 0) return {newKey, deviceEvents};
     }
 }
 
