@@ -208,3 +208,86 @@ TEST_F(ViewerTest, NeverReadsPastTheSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command V itself, on a store filled by the test.
+class ViewCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetConsole();
+        initSlotStore();
+        buildTokenTable();
+        ProgramSlot& slot = slotStore.slots[3];
+        slot.state = Occupied;
+        slot.name = "GIRO";
+        const int program[] = {'A', '=', '2', CR, 'A', 169, 208, 14, 'B', DISP, 255, CHECKSUM};
+        for (int value : program)
+            slot.values[slot.length++] = static_cast<std::int16_t>(value);
+    }
+
+    bool view(const std::string& keys) {
+        ScriptedKeyboard keyboard;
+        attachScriptKeyboard(keyboard.readFd);
+        keyboard.type(keys);
+        keyboard.close();
+        try {
+            viewProgram();
+        } catch (const ProgramTermination&) {
+            return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(ViewCommandTest, ListsTheChosenSlotAndWaitsForALine) {
+    SlotStore before = slotStore;
+    ASSERT_TRUE(
+        view("3"
+             "ok" +
+             ENTER));
+    EXPECT_EQ(rowText(1), "              Visualizza Programma");
+    EXPECT_EQ(rowText(2), "               Da quale memory slot 0 - 7  :  3");
+    EXPECT_EQ(rowText(3), "A=2");
+    EXPECT_EQ(rowText(4), "A x (times)\xE3->B - Disp -");
+    EXPECT_EQ(rowText(5), "");
+    EXPECT_EQ(rowText(6), "END");
+    EXPECT_EQ(rowText(7), "");
+    EXPECT_EQ(rowText(8), CLOSING + "ok");
+    EXPECT_EQ(consoleScreen.cursorRow, 9);
+    // Viewing changes no slot.
+    for (int i = 0; i < SLOT_COUNT; ++i) {
+        EXPECT_EQ(slotStore.slots[i].state, before.slots[i].state);
+        EXPECT_EQ(slotStore.slots[i].length, before.slots[i].length);
+        EXPECT_EQ(slotStore.slots[i].name, before.slots[i].name);
+    }
+}
+
+TEST_F(ViewCommandTest, TheClosingPromptWantsEnter) {
+    EXPECT_FALSE(
+        view("3"
+             "x"));
+    EXPECT_EQ(rowText(8), CLOSING + "x");
+}
+
+TEST_F(ViewCommandTest, AnEmptySlotShowsOnlyTheNotice) {
+    ASSERT_TRUE(view("5" + ENTER));
+    EXPECT_EQ(findRow("Questa slot \x8A vuota"), 4);
+    EXPECT_EQ(findRow(CLOSING), 0);
+    EXPECT_EQ(consoleScreen.cursorRow, 5);
+}
+
+// Through the menu: after the notice of an empty slot the menu comes straight back.
+TEST(ViewScenario, AnEmptySlotGoesBackToTheMenu) {
+    TempDir dir;
+    EXPECT_EQ(runProgram({dir.path},
+                         "V"
+                         "0" +
+                             ENTER),
+              EXIT_INPUT_CLOSED);
+    EXPECT_EQ(findRow("Seleziona:"), 13);
+    EXPECT_EQ(findRow(CLOSING), 0);
+    EXPECT_EQ(findRow("Questa slot"), 0);
+}
+
+}  // namespace
