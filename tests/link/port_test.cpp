@@ -1,0 +1,280 @@
+// The serial line through a real pseudo-terminal: raw bytes both ways, the waiting queue, the
+// flush at the open, exclusivity, break-off with Escape, a hang-up, and the failures of the open.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "link/link_port.h"
+#include "shell/shell.h"
+#include "support/scenario.h"
+
+namespace {
+
+// A pseudo-terminal pair with the slave's path in PONTECALC_PORT. The slave starts with the
+// system's cooked defaults (echo, CR to NL, XON/XOFF, output processing), so only the port's own
+// settings can make the bytes pass unchanged.
+struct PtyLine {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    PtyLine() {
+        char name[256];
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("pty");
+        path = name;
+        setenv("PONTECALC_PORT", path.c_str(), 1);
+    }
+    ~PtyLine() {
+        closeLinkPort();
+        closeMaster();
+        if (slave >= 0) close(slave);
+        unsetenv("PONTECALC_PORT");
+    }
+    void closeMaster() {
+        if (master >= 0) close(master);
+        master = -1;
+    }
+    void send(const std::vector<std::uint8_t>& bytes) const {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // What the program put on the line, until nothing more comes for quietMs.
+    std::vector<std::uint8_t> received(int quietMs = 100) const {
+        std::vector<std::uint8_t> bytes;
+        pollfd entry{master, POLLIN, 0};
+        while (poll(&entry, 1, quietMs) > 0) {
+            std::uint8_t buffer[512];
+            ssize_t count = read(master, buffer, sizeof buffer);
+            if (count <= 0) break;
+            bytes.insert(bytes.end(), buffer, buffer + count);
+        }
+        return bytes;
+    }
+};
+
+class LinkPortTest : public ::testing::Test {
+  protected:
+    void SetUp() override { attachScriptKeyboard(keyboard.readFd); }
+    void TearDown() override { attachScriptKeyboard(-1); }
+    ScriptedKeyboard keyboard;
+    PtyLine pty;
+};
+
+std::string openFailureText() {
+    try {
+        openLinkPort();
+    } catch (const SystemFailure& failure) {
+        EXPECT_FALSE(linkPortOpen());
+        return failure.what;
+    }
+    closeLinkPort();
+    return "";
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+TEST_F(LinkPortTest, EveryByteValuePassesUnchangedBothWays) {
+    std::vector<std::uint8_t> all;
+    for (int value = 0; value < 256; ++value)
+        all.push_back(static_cast<std::uint8_t>(value));
+    openLinkPort();
+    ASSERT_TRUE(linkPortOpen());
+
+    pty.send(all);
+    std::vector<std::uint8_t> taken;
+    for (int i = 0; i < 256; ++i)
+        taken.push_back(static_cast<std::uint8_t>(readLinkByte()));
+    EXPECT_EQ(taken, all);
+
+    // 0x13 and 0x11 came in above: had they been flow control, this output would stall.
+    for (std::uint8_t byte : all)
+        writeLinkByte(byte);
+    EXPECT_EQ(pty.received(), all);
+}
+
+TEST_F(LinkPortTest, OpenSetsRawNineHundredBaudEightNTwoAndCloseRestores) {
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    openLinkPort();
+    termios during{};
+    ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+    EXPECT_EQ(cfgetospeed(&during), B9600);
+    EXPECT_EQ(cfgetispeed(&during), B9600);
+    EXPECT_EQ(during.c_cflag & (CSIZE | PARENB | CSTOPB | CREAD | CLOCAL | CRTSCTS),
+              static_cast<tcflag_t>(CS8 | CSTOPB | CREAD | CLOCAL));
+    EXPECT_EQ(during.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+    closeLinkPort();
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_F(LinkPortTest, WaitingBytesComeOutOneAtATimeInArrivalOrder) {
+    openLinkPort();
+    pty.send({0x41, 0x0D, 0x1A});
+    pollfd waiting{pty.slave, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 1000), 1);
+    EXPECT_EQ(readLinkByte(), 0x41);
+    EXPECT_EQ(readReply(), 0x0D);
+    EXPECT_EQ(readLinkByte(), 0x1A);
+}
+
+TEST_F(LinkPortTest, CarriageReturnGoesOutAsExactlyOneByte) {
+    openLinkPort();
+    writeLinkByte(0x0D);
+    EXPECT_EQ(pty.received(), std::vector<std::uint8_t>{0x0D});
+}
+
+TEST_F(LinkPortTest, BytesThatWaitedBeforeTheOpenAreDiscarded) {
+    termios raw{};
+    ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &raw), 0);
+    ASSERT_EQ(write(pty.master, "\x01\x02\x03", 3), 3);
+    pollfd waiting{pty.slave, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 1000), 1);
+    openLinkPort();
+    pty.send({LINK_START});
+    EXPECT_EQ(readLinkByte(), LINK_START);
+}
+
+TEST_F(LinkPortTest, CloseIsIdempotentAndTheLineOpensAgain) {
+    openLinkPort();
+    closeLinkPort();
+    closeLinkPort();
+    EXPECT_FALSE(linkPortOpen());
+    // The lock is gone: another program could take the line now.
+    int other = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+
+    openLinkPort();
+    pty.send({0x55});
+    EXPECT_EQ(readLinkByte(), 0x55);
+    writeLinkByte(0xAA);
+    EXPECT_EQ(pty.received(), std::vector<std::uint8_t>{0xAA});
+}
+
+TEST_F(LinkPortTest, ASecondOpenOfABusyLineFailsSayingItIsInUse) {
+    // The second program is a child forked before the open, told by a pipe when to try.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(go[1]);
+        char signal = 0;
+        if (read(go[0], &signal, 1) != 1) _exit(2);
+        std::string text = openFailureText();
+        _exit(text == "linea " + pty.path + " in uso da un altro programma" ? 0 : 1);
+    }
+    close(go[0]);
+    openLinkPort();
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(linkPortOpen());
+}
+
+TEST_F(LinkPortTest, ALockHeldByAnotherProgramMakesTheOpenFail) {
+    int other = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(openFailureText(), "linea " + pty.path + " in uso da un altro programma");
+    close(other);
+}
+
+TEST_F(LinkPortTest, MissingOrUnsuitableDevicesFailWithTheDeviceAndTheReason) {
+    setenv("PONTECALC_PORT", "/dev/pontecalc-no-such-line", 1);
+    EXPECT_EQ(openFailureText(),
+              "impossibile aprire /dev/pontecalc-no-such-line: No such file or directory");
+    setenv("PONTECALC_PORT", "/dev/null", 1);
+    EXPECT_EQ(openFailureText(), "impossibile usare /dev/null: non \x8A una linea seriale");
+}
+
+TEST_F(LinkPortTest, AMissingDefaultDeviceNamesTheLinesThatExistAndTheVariable) {
+    unsetenv("PONTECALC_PORT");
+    EXPECT_EQ(linkDevicePath(), "/dev/ttyS1");
+    if (access("/dev/ttyS1", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/ttyS1";
+    std::string text = openFailureText();
+    EXPECT_EQ(text.rfind("impossibile aprire /dev/ttyS1: No such file or directory. ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("PONTECALC_PORT"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/dev/ttyS1", 20), std::string::npos) << text;
+}
+
+TEST_F(LinkPortTest, EscapeBreaksAWaitOffAndOtherKeysStayQueued) {
+    openLinkPort();
+    keyboard.type("A");
+    std::thread escape([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        keyboard.type(ESCAPE + "B");
+    });
+    EXPECT_THROW(readLinkByte(), LinkInterrupted);
+    escape.join();
+    EXPECT_EQ(pollKey(), "A");
+    EXPECT_EQ(pollKey(), "B");
+    EXPECT_TRUE(linkPortOpen());
+}
+
+TEST_F(LinkPortTest, AWaitWithAQueuedKeyBlocksInsteadOfSpinning) {
+    openLinkPort();
+    keyboard.type("Z");
+    std::thread calculator([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pty.send({0x16});
+    });
+    double cpuBefore = threadCpuSeconds();
+    int byte = readLinkByte();
+    double cpuUsed = threadCpuSeconds() - cpuBefore;
+    calculator.join();
+    EXPECT_EQ(byte, 0x16);
+    EXPECT_LT(cpuUsed, 0.05);
+    EXPECT_EQ(pollKey(), "Z");
+}
+
+TEST_F(LinkPortTest, AHangUpInTheMiddleIsAFailureNamingTheLine) {
+    openLinkPort();
+    pty.send({0x16});
+    EXPECT_EQ(readLinkByte(), 0x16);
+    std::thread pull([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pty.closeMaster();
+    });
+    try {
+        readLinkByte();
+        ADD_FAILURE() << "the read went on after the hang-up";
+    } catch (const SystemFailure& failure) {
+        EXPECT_EQ(failure.what.rfind("linea " + pty.path + " interrotta", 0), 0u) << failure.what;
+    }
+    pull.join();
+    closeLinkPort();
+    EXPECT_FALSE(linkPortOpen());
+}
+
+}  // namespace
