@@ -151,3 +151,59 @@ TEST(FailurePolicy, HandleFailureIsSkippedOnlyWhileTheDirectoryGuardIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string SMALL_PROGRAM = " 1 \r\n 65 \r\n 0 \r\n";
+
+TEST(MainMenu, ALongSlotNamePushesTheNextEntryAndTheLaterLinesDownARow) {
+    TempDir dir;
+    writeFileBytes(dir.file("ABCDEFGHIJKLM.fxp"), SMALL_PROGRAM);
+    writeFileBytes(dir.file("ABCDEFGHIJKL.fxp"), SMALL_PROGRAM);
+    // Twelve characters end right at the next entry's column: nothing moves.
+    runProgram({dir.path}, "C1ABCDEFGHIJKL" + ENTER);
+    EXPECT_EQ(rowText(10), "     0 :              1 : ABCDEFGHIJKL 2 :              3 :");
+    EXPECT_EQ(rowText(13), "                             Seleziona:");
+
+    runProgram({dir.path}, "C0ABCDEFGHIJKLM" + ENTER);
+    EXPECT_EQ(rowText(10), "     0 : ABCDEFGHIJKLM");
+    EXPECT_EQ(rowText(11), "                      1 :              2 :              3 :");
+    EXPECT_EQ(rowText(12), "     4 :              5 :              6 :              7 :");
+    EXPECT_EQ(rowText(14), "                             Seleziona:");
+    EXPECT_EQ(consoleScreen.cursorRow, 14);
+}
+
+TEST(MainMenu, ANameOfTheFourthEntryRunsPastColumn80OntoTheNextRow) {
+    TempDir dir;
+    const std::string twenty(20, 'N');
+    writeFileBytes(dir.file(twenty + ".fxp"), SMALL_PROGRAM);
+    writeFileBytes(dir.file(twenty + "X.fxp"), SMALL_PROGRAM);
+    runProgram({dir.path}, "C3" + twenty + ENTER);
+    EXPECT_EQ(rowText(10).substr(55), " 3 : " + twenty);  // ends at column 80 exactly
+    EXPECT_EQ(rowText(11), "     4 :              5 :              6 :              7 :");
+
+    runProgram({dir.path}, "C3" + twenty + "X" + ENTER);
+    EXPECT_EQ(rowText(11), "X");
+    EXPECT_EQ(rowText(12), "     4 :              5 :              6 :              7 :");
+    EXPECT_EQ(rowText(14), "                             Seleziona:");
+}
+
+TEST(FailurePolicy, AFailureInsideACommandShowsOneLineAndTheMenuComesBackWithTheSlots) {
+    TempDir dir;
+    writeFileBytes(dir.file("GOOD.fxp"), SMALL_PROGRAM);
+    // Load GOOD into slot 4, then try to load a file that is not there over it.
+    runProgram({dir.path}, "C4GOOD" + ENTER + "C4YMISSING" + ENTER);
+    int row = findRow("ERRORE: ");
+    ASSERT_NE(row, 0) << screenText();
+    EXPECT_EQ(findColumn(row, "ERRORE: "), 16);
+    EXPECT_NE(screenRow(row).find("MISSING.fxp"), std::string::npos);
+    EXPECT_NE(screenText().find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(rowText(findRow("Premi <Return>")), "Premi <Return> per Continuare");
+
+    runProgram({dir.path}, "C4GOOD" + ENTER + "C4YMISSING" + ENTER + "x");
+    EXPECT_EQ(slotStore.slots[4].name, "GOOD");
+    EXPECT_EQ(slotStore.slots[4].state, Occupied);
+    EXPECT_EQ(rowText(11), "     4 : GOOD         5 :              6 :              7 :");
+}
+
+}  // namespace

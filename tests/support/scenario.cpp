@@ -62,7 +62,10 @@ TempDir::~TempDir() {
 }
 
 int runProgram(const std::vector<std::string>& arguments, ScriptedKeyboard& keyboard) {
-    auto before = std::filesystem::current_path();
+    // An earlier test may have left the process in a directory that is gone by now.
+    std::error_code error;
+    auto before = std::filesystem::current_path(error);
+    if (error) before = std::filesystem::temp_directory_path();
     attachScriptKeyboard(keyboard.readFd);
     int status = pontecalcMain(arguments);
     std::filesystem::current_path(before);
