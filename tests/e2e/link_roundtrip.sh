@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# A program comes in from the simulated calculator with R, is saved, and goes back out with T:
+# the calculator gets the same bytes it sent and the saved file holds them too. Then a cable
+# pulled in the middle of a block ends in a message and the menu, with the slot untouched.
+. "$(dirname "$0")/lib.sh"
+
+mkdir "$WORK/disk"
+# The program's line is a link that each run of the simulator points at its own pseudo-terminal.
+LINE="$WORK/line"
+
+# A block that holds the bytes a cooked line would eat or change: CR, XON, XOFF, EOF, 0 and 255.
+program="$WORK/program.fxp"
+{
+    printf ' 300 \r\n'
+    for ((i = 0; i < 300; i++)); do
+        case $i in
+        0) v=13 ;; 1) v=17 ;; 2) v=19 ;; 3) v=26 ;; 4) v=0 ;; 5) v=255 ;; 6) v=22 ;;
+        *) v=$(((i * 37 + 11) % 256)) ;;
+        esac
+        printf ' %d \r\n' "$v"
+    done
+    printf ' 0 \r\n'
+} >"$program"
+
+# Starts the simulator in the background and points the line at its device.
+start_calculator() {
+    local out=$1
+    shift
+    "$FXSIM" "$@" --timeout 60 >"$out" 2>&1 &
+    calculator=$!
+    local waited=0
+    while [ ! -s "$out" ]; do
+        sleep 0.05
+        waited=$((waited + 1))
+        [ "$waited" -lt 100 ] || fail "the simulator did not start"
+    done
+    ln -sfn "$(head -1 "$out")" "$LINE"
+}
+
+# Saves slot 3 with S and waits until the file is there and the menu is back.
+save_slot_3() {
+    rm -f "$WORK/disk/PROG.fxp"
+    keys s
+    wait_for "Da quale memory slot"
+    keys 3
+    local waited=0
+    while [ ! -s "$WORK/disk/PROG.fxp" ]; do
+        sleep 0.05
+        waited=$((waited + 1))
+        [ "$waited" -lt 100 ] || fail "the save wrote no file"
+    done
+    wait_for "Seleziona:"
+}
+
+# Waits for the simulator to end; its exit status says whether the exchange went as asked.
+expect_calculator_done() {
+    local status=0
+    wait "$calculator" || status=$?
+    [ "$status" = 0 ] || fail "$1: $(tail -1 "$2")"
+}
+
+start_calculator "$WORK/send.out" send --file "$program" --slot 3
+start_pane "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK/disk'"
+wait_for "Seleziona:"
+keys r
+wait_for "Dentro quale memory slot"
+keys 3
+wait_for "Chiama file"
+type_text PROG
+keys Enter
+wait_for " 3 : PROG"
+expect_calculator_done receive "$WORK/send.out"
+
+save_slot_3
+cmp "$program" "$WORK/disk/PROG.fxp" || fail "the saved file differs from what was sent"
+
+start_calculator "$WORK/receive.out" receive --output "$WORK/back.fxp" --raw "$WORK/back.bin"
+keys t
+wait_for "Da quale memory slot"
+keys 3
+wait_for "Transmissione finita"
+keys Enter
+expect_calculator_done transmit "$WORK/receive.out"
+cmp "$program" "$WORK/back.fxp" || fail "the calculator got other bytes back"
+[ "$(stat -c %s "$WORK/back.bin")" = 300 ] || fail "the block is not 300 bytes"
+grep -qF "sent     3A 50 34 00 01 2C" "$WORK/receive.out" && fail "the header came from the sender"
+grep -qF "received 3A 50 34 00 01 2C" "$WORK/receive.out" || fail "header of slot 3, 300 bytes"
+
+# The cable goes in the middle of the block: 1 + 1 + 40 + 1 bytes, then 100 of the block.
+start_calculator "$WORK/pulled.out" send --random 1000 --hang-up-after 143
+wait_for "Seleziona:"
+keys r
+wait_for "Dentro quale memory slot"
+keys 3
+wait_for "Sovrascrivi"
+keys s
+wait_for "interrotta"
+screen_text | grep -qF "ERRORE: linea $LINE interrotta" || fail "no message naming the line"
+expect_calculator_done hang-up "$WORK/pulled.out"
+keys Enter
+wait_for " 3 : PROG"
+save_slot_3
+cmp "$program" "$WORK/disk/PROG.fxp" || fail "the slot changed although the transfer failed"
+
+keys u s
+[ "$(wait_status)" = 0 ] || fail "exit status"
+echo "link_roundtrip: ok"

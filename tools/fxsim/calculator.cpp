@@ -1,0 +1,378 @@
+// The calculator's dialogue on the master of a pseudo-terminal. The master runs in packet mode,
+// which reports the slave's input flushes: the PC's open ends by discarding what waited on the
+// line, so the first flush says the line is ready for the calculator's first byte. Until then the
+// simulator holds the slave open itself; afterwards a hang-up of the master means the PC has
+// closed its end.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "calculator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string hexByte(std::uint8_t byte) {
+    return hexBytes(Bytes{byte});
+}
+
+struct LogRun {
+    bool sent;
+    Bytes bytes;
+};
+
+struct Exchange {
+    SimulatedLine& line;
+    const CalculatorScript& script;
+    CalculatorReport& report;
+    Clock::time_point deadline = Clock::time_point::max();
+    Bytes incoming;
+    std::size_t nextIncoming = 0;
+    bool opened = false;
+    bool pcClosed = false;
+    bool hungUp = false;
+    bool timedOut = false;
+    long bytesOnLine = 0;
+    Clock::time_point outFree{};  // when the wire to the PC is free again, when paced
+    Clock::time_point inFree{};   // when the byte from the PC now on the wire has arrived
+    std::vector<LogRun> runs;
+
+    Exchange(SimulatedLine& simulated, const CalculatorScript& played, CalculatorReport& out)
+        : line(simulated), script(played), report(out) {}
+
+    void note(bool sent, std::uint8_t byte) {
+        if (runs.empty() || runs.back().sent != sent) runs.push_back({sent, {}});
+        runs.back().bytes.push_back(byte);
+    }
+
+    int millisecondsLeft() const {
+        if (deadline == Clock::time_point::max()) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        return static_cast<int>(std::max<long long>(0, left.count()));
+    }
+
+    void readMaster() {
+        std::uint8_t buffer[4097];
+        for (;;) {
+            ssize_t count = read(line.master, buffer, sizeof buffer);
+            if (count > 0) {
+                if (buffer[0] == TIOCPKT_DATA) {
+                    incoming.insert(incoming.end(), buffer + 1, buffer + count);
+                    lineOpened();  // a PC that skips the flush has still opened the line
+                } else if ((buffer[0] & TIOCPKT_FLUSHREAD) != 0) {
+                    lineOpened();
+                }
+                continue;
+            }
+            if (count < 0 && errno == EIO && opened) pcClosed = true;
+            return;
+        }
+    }
+
+    void lineOpened() {
+        if (opened) return;
+        opened = true;
+        if (line.heldSlave >= 0) close(line.heldSlave);
+        line.heldSlave = -1;
+    }
+
+    // One wait for the master; false when the time limit has passed.
+    bool pump(short events = POLLIN) {
+        if (line.master < 0) return false;
+        int left = millisecondsLeft();
+        if (left == 0) {
+            timedOut = true;
+            return false;
+        }
+        pollfd entry{line.master, static_cast<short>(events | POLLIN), 0};
+        int ready = poll(&entry, 1, left);
+        if (ready < 0 && errno == EINTR) return true;
+        if (ready == 0) {
+            timedOut = true;
+            return false;
+        }
+        if ((entry.revents & POLLIN) != 0) readMaster();
+        if ((entry.revents & POLLHUP) != 0 && (entry.revents & POLLIN) == 0 && opened) {
+            pcClosed = true;
+        }
+        return true;
+    }
+
+    bool waitOpen() {
+        while (!opened) {
+            if (!pump()) return false;
+        }
+        return true;
+    }
+
+    void countByte() {
+        ++bytesOnLine;
+        if (script.hangUpAfter >= 0 && bytesOnLine >= script.hangUpAfter && !hungUp) hangUp();
+    }
+
+    void hangUp() {
+        hungUp = true;
+        if (line.master >= 0) close(line.master);
+        if (line.heldSlave >= 0) close(line.heldSlave);
+        line.master = -1;
+        line.heldSlave = -1;
+    }
+
+    bool usable() const { return !hungUp && !timedOut; }
+
+    bool takeByte(std::uint8_t& byte) {
+        while (nextIncoming == incoming.size()) {
+            if (!usable() || pcClosed || !pump()) return false;
+        }
+        byte = incoming[nextIncoming++];
+        if (script.paced) {
+            inFree = std::max(Clock::now(), inFree) + std::chrono::nanoseconds(BYTE_TIME_NS);
+            std::this_thread::sleep_until(inFree);
+        }
+        note(false, byte);
+        countByte();
+        return true;
+    }
+
+    bool writeAll(const std::uint8_t* data, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size) {
+            if (!usable() || line.master < 0) return false;
+            ssize_t count = write(line.master, data + done, size - done);
+            if (count > 0) {
+                done += static_cast<std::size_t>(count);
+            } else if (count < 0 && errno != EAGAIN && errno != EINTR) {
+                pcClosed = true;
+                return false;
+            } else if (!pump(POLLOUT)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool sendBytes(const Bytes& bytes) {
+        for (std::size_t at = 0; at < bytes.size();) {
+            std::size_t run = bytes.size() - at;
+            if (script.paced) run = 1;
+            if (script.hangUpAfter >= 0) {
+                run = std::min<std::size_t>(
+                    run, static_cast<std::size_t>(std::max(1L, script.hangUpAfter - bytesOnLine)));
+            }
+            if (script.paced) {
+                outFree = std::max(Clock::now(), outFree) + std::chrono::nanoseconds(BYTE_TIME_NS);
+                std::this_thread::sleep_until(outFree);
+            }
+            if (!writeAll(bytes.data() + at, run)) return false;
+            for (std::size_t i = 0; i < run; ++i) {
+                note(true, bytes[at + i]);
+                countByte();
+            }
+            at += run;
+            if (hungUp && at < bytes.size()) return false;
+        }
+        return usable();
+    }
+
+    bool sendByte(std::uint8_t byte) { return sendBytes(Bytes{byte}); }
+
+    // After the exchange: the PC must send nothing more before it closes its end.
+    void waitClose() {
+        while (!pcClosed && usable()) {
+            if (!pump()) break;
+        }
+        timedOut = false;
+        if (nextIncoming < incoming.size()) {
+            Bytes extra(incoming.begin() + static_cast<long>(nextIncoming), incoming.end());
+            for (std::uint8_t byte : extra)
+                note(false, byte);
+            nextIncoming = incoming.size();
+            fail("the PC sent more than the exchange holds: " + hexBytes(extra));
+        }
+    }
+
+    void finish(const std::string& outcome) {
+        report.asAsked = true;
+        report.outcome = outcome;
+    }
+
+    void fail(const std::string& outcome) {
+        report.asAsked = false;
+        report.outcome = outcome;
+    }
+
+    // Why a byte did not come or could not go.
+    void stopped(const std::string& waitingFor) {
+        if (hungUp) {
+            finish("hung up after " + std::to_string(bytesOnLine) + " bytes, as asked, " +
+                   waitingFor);
+        } else if (timedOut) {
+            fail("time limit reached " + waitingFor);
+        } else {
+            fail("the PC closed the line " + waitingFor);
+        }
+    }
+
+    std::uint8_t expectedHeaderAnswer() const {
+        if (script.expectedHeaderAnswer) return *script.expectedHeaderAnswer;
+        return script.wrongChecksum ? CALC_CHECKSUM_ERROR : CALC_ACK;
+    }
+
+    void send() {
+        if (!waitOpen()) return stopped("before the PC opened it");
+        if (!sendBytes(script.noise) || !sendByte(CALC_START)) {
+            return stopped("while sending the start byte");
+        }
+        auto startSent = Clock::now();
+        std::uint8_t answer = 0;
+        if (!takeByte(answer)) return stopped("while waiting for the answer to the start byte");
+        report.startToReadyNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - startSent).count();
+        if (answer != CALC_READY) {
+            return fail("the start byte was answered " + hexByte(answer) + ", not 13");
+        }
+        int length = script.headerLength.value_or(static_cast<int>(script.program.size()));
+        if (!sendBytes(calculatorHeader(script.slotNumber, length, script.wrongChecksum))) {
+            return stopped("while sending the header");
+        }
+        if (!takeByte(answer)) return stopped("while waiting for the answer to the header");
+        std::uint8_t expected = expectedHeaderAnswer();
+        if (answer != expected) {
+            return fail("the header was answered " + hexByte(answer) + ", not " +
+                        hexByte(expected));
+        }
+        if (answer != CALC_ACK) {
+            finish("the header was answered " + hexByte(answer) + ", as expected");
+            return waitClose();
+        }
+        auto blockStart = Clock::now();
+        if (!sendBytes(script.program)) return stopped("while sending the block");
+        if (!takeByte(answer)) return stopped("while waiting for the answer to the block");
+        report.transferNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - blockStart).count();
+        if (answer != script.expectedBlockAnswer) {
+            return fail("the block was answered " + hexByte(answer) + ", not " +
+                        hexByte(script.expectedBlockAnswer));
+        }
+        finish("sent " + std::to_string(script.program.size()) + " bytes, answered " +
+               hexByte(answer));
+        waitClose();
+    }
+
+    void receive() {
+        std::uint8_t byte = 0;
+        do {
+            if (!takeByte(byte)) return stopped("while waiting for the start byte");
+        } while (byte != CALC_START);
+        if (!sendByte(script.readyAnswer)) return stopped("while answering the start byte");
+        if (script.readyAnswer != CALC_READY) {
+            finish("the start byte was answered " + hexByte(script.readyAnswer));
+            return waitClose();
+        }
+        for (int i = 0; i < CALC_HEADER_SIZE; ++i) {
+            if (!takeByte(byte)) return stopped("in the middle of the header");
+            report.header.push_back(byte);
+        }
+        unsigned sum = 0;
+        for (std::uint8_t b : report.header)
+            sum += b;
+        bool headerGood = sum % 256 == 58;
+        int length = report.header[4] * 256 + report.header[5];
+        if (!sendByte(script.headerAnswer)) return stopped("while answering the header");
+        auto blockStart = Clock::now();
+        if (script.headerAnswer == CALC_CHECKSUM_ERROR) {
+            finish("the header was answered 2B");
+            return waitClose();
+        }
+        if (script.headerAnswer == CALC_MEMORY_FULL) {
+            if (!takeByte(byte)) return stopped("while waiting for the word after memory full");
+            if (byte == CALC_NAK) {
+                finish("memory full; the PC gave up with 15");
+                return waitClose();
+            }
+            if (byte != CALC_ACK) {
+                return fail("memory full was answered " + hexByte(byte) + ", not 06 or 15");
+            }
+            if (!sendByte(script.memoryFullFollowUp)) return stopped("after memory full");
+            blockStart = Clock::now();
+        }
+        for (int i = 0; i < length; ++i) {
+            if (!takeByte(byte)) return stopped("in the middle of the block");
+            report.block.push_back(byte);
+        }
+        report.transferNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - blockStart).count();
+        if (!sendByte(script.blockAnswer)) return stopped("while answering the block");
+        if (!headerGood) {
+            fail("received " + std::to_string(length) + " bytes under a header whose checksum " +
+                 "is wrong");
+        } else {
+            finish("received " + std::to_string(length) + " bytes, answered " +
+                   hexByte(script.blockAnswer));
+        }
+        waitClose();
+    }
+
+    void writeLog() {
+        constexpr std::size_t PER_LINE = 16;
+        for (const LogRun& run : runs) {
+            for (std::size_t at = 0; at < run.bytes.size(); at += PER_LINE) {
+                std::string label = at == 0 ? (run.sent ? "sent     " : "received ") : "         ";
+                report.log.push_back(label + hexBytes(run.bytes, at, PER_LINE));
+            }
+        }
+    }
+};
+
+}  // namespace
+
+SimulatedLine::SimulatedLine() {
+    termios raw{};
+    cfmakeraw(&raw);
+    raw.c_cflag |= CSTOPB | CLOCAL | CREAD;
+    cfsetispeed(&raw, B9600);
+    cfsetospeed(&raw, B9600);
+    char name[256];
+    int slave = -1;
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    }
+    heldSlave = slave;
+    path = name;
+    int packet = 1;
+    ioctl(master, TIOCPKT, &packet);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(heldSlave, F_SETFD, FD_CLOEXEC);
+}
+
+SimulatedLine::~SimulatedLine() {
+    if (heldSlave >= 0) close(heldSlave);
+    if (master >= 0) close(master);
+}
+
+CalculatorReport playCalculator(SimulatedLine& line, const CalculatorScript& script) {
+    CalculatorReport report;
+    Exchange exchange{line, script, report};
+    if (script.timeLimitMs >= 0) {
+        exchange.deadline = Clock::now() + std::chrono::milliseconds(script.timeLimitMs);
+    }
+    if (script.role == CalculatorRole::Send) {
+        exchange.send();
+    } else {
+        exchange.receive();
+    }
+    exchange.writeLog();
+    return report;
+}

@@ -1,0 +1,87 @@
+// The calculator's side of the link, played on the master of a pseudo-terminal: sending a program
+// to the PC or receiving one from it, with the answers, noise and faults a test asks for. The
+// simulator is written apart from the program's own link code, so that each checks the other.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t CALC_START = 0x16;
+constexpr std::uint8_t CALC_READY = 0x13;
+constexpr std::uint8_t CALC_ACK = 0x06;
+constexpr std::uint8_t CALC_NAK = 0x15;
+constexpr std::uint8_t CALC_CHECKSUM_ERROR = 0x2B;
+constexpr std::uint8_t CALC_MEMORY_FULL = 0x21;
+constexpr int CALC_HEADER_SIZE = 40;
+
+// One line time of a byte at 9600 baud with a start bit, 8 data bits and 2 stop bits.
+constexpr long BYTE_TIME_NS = 11L * 1000000000L / 9600L;
+
+enum class CalculatorRole { Send, Receive };
+
+struct CalculatorScript {
+    CalculatorRole role = CalculatorRole::Send;
+
+    // Sending: the block, bytes before the start byte, the header's slot digit and length (the
+    // block's size unless given), a checksum made wrong on purpose, and the answers expected.
+    Bytes program;
+    Bytes noise;
+    int slotNumber = 0;
+    std::optional<int> headerLength;
+    bool wrongChecksum = false;
+    std::optional<std::uint8_t> expectedHeaderAnswer;  // 0x06, or 0x2B for a wrong checksum
+    std::uint8_t expectedBlockAnswer = CALC_ACK;
+
+    // Receiving: the answers to the start byte, to the header and to the block, and after a
+    // memory-full answer the word on the PC's decision.
+    std::uint8_t readyAnswer = CALC_READY;
+    std::uint8_t headerAnswer = CALC_ACK;
+    std::uint8_t memoryFullFollowUp = CALC_ACK;
+    std::uint8_t blockAnswer = CALC_ACK;
+
+    bool paced = false;     // bytes move at the real line rate both ways
+    long hangUpAfter = -1;  // the line goes dead after this many bytes, both ways counted
+    int timeLimitMs = -1;   // the whole exchange, -1 for no limit
+};
+
+struct CalculatorReport {
+    bool asAsked = false;
+    std::string outcome;           // one line: what happened, or what went differently
+    std::vector<std::string> log;  // every byte, in order, as "sent"/"received" lines
+    Bytes header;                  // receiving: the header as it came
+    Bytes block;                   // receiving: the block as it came
+    // Sending: nanoseconds from the first block byte on the line to the final answer;
+    // receiving: from the start byte to the answer to the block. 0 when not reached.
+    long long transferNs = 0;
+    long long startToReadyNs = 0;  // sending: from the start byte to the PC's 0x13
+};
+
+// A pseudo-terminal pair; the slave's path is what PONTECALC_PORT is given.
+struct SimulatedLine {
+    SimulatedLine();
+    ~SimulatedLine();
+    SimulatedLine(const SimulatedLine&) = delete;
+    SimulatedLine& operator=(const SimulatedLine&) = delete;
+    int master = -1;
+    int heldSlave = -1;  // keeps the pair alive until the PC has opened its end
+    std::string path;
+};
+
+// Plays the script once on the line: waits until the PC has opened the slave and discarded what
+// waited there, then runs the exchange. Safe to call from a thread of its own.
+CalculatorReport playCalculator(SimulatedLine& line, const CalculatorScript& script);
+
+// The 40-byte header the calculator puts before a block.
+Bytes calculatorHeader(int slotNumber, int length, bool wrongChecksum);
+
+// Program files: a first number L, then L + 1 values (the last one not part of the block).
+// Reading is lenient about spacing, signs and line ends; values must lie in 0-255.
+std::optional<Bytes> parseProgramText(const std::string& text, std::string& problem);
+std::string programText(const Bytes& block);
+// Byte lists such as "16,0x41 255": decimal, or hexadecimal with 0x.
+std::optional<Bytes> parseByteList(const std::string& text, std::string& problem);
+std::string hexBytes(const Bytes& bytes, std::size_t from = 0, std::size_t count = SIZE_MAX);

@@ -1,0 +1,238 @@
+// fxsim: plays the calculator on a pseudo-terminal so that R and T can be tried and tested without
+// one. It prints the device to give PONTECALC_PORT, runs one exchange as its options ask, reports
+// every byte, and exits with 0 when the exchange went as asked.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "calculator.h"
+
+namespace {
+
+constexpr int EXIT_NOT_AS_ASKED = 1;
+constexpr int EXIT_USAGE = 2;
+
+const char* const HELP = R"(usage: fxsim send    [--file FILE | --bytes LIST | --random N] [options]
+       fxsim receive [--output FILE] [--raw FILE] [options]
+
+Plays the calculator's side of the link on a pseudo-terminal. The first line printed is the
+device; start the program with PONTECALC_PORT set to it, e.g.
+    PONTECALC_PORT=/dev/pts/3 build/pontecalc work
+then choose R (for fxsim send) or T (for fxsim receive).
+
+send: waits until the program has opened the line, sends the noise bytes, 0x16, waits for 0x13,
+sends a 40-byte header and, after 0x06, the block, then waits for the final answer.
+  --file FILE             the block from a program file (first number L, then L values)
+  --bytes LIST            the block as bytes: "10,20,0x1E" (decimal, or hex with 0x)
+  --random N              N pseudo-random bytes (the same every run)
+  --noise LIST            bytes to send before 0x16
+  --slot N                slot digit of the header (0-7, default 0)
+  --length N              length announced in the header (default: the block's size)
+  --wrong-checksum        send a header whose checksum is wrong
+  --expect-header-answer B  answer the header must get (default 06, 2B with --wrong-checksum)
+  --expect-block-answer B   answer the block must get (default 06)
+
+receive: waits for 0x16, answers, reads and checks the header, answers, reads the block and
+answers again.
+  --ready-answer B        answer to 0x16 (default 13)
+  --header-answer B       answer to the header: 06, 2B, 21 or any byte (default 06)
+  --memory-full-answer B  after 21 and the program's 06, the answer sent (default 06)
+  --block-answer B        answer to the block (default 06)
+  --output FILE           write the block as a program file (L, the L values, and 0)
+  --raw FILE              write the block's bytes as they came
+
+both:
+  --pace                  move bytes at 9600 baud, 11 bits a byte (1.146 ms)
+  --hang-up-after N       close the line after N bytes (both directions counted)
+  --timeout SECONDS       give up when the exchange takes longer
+  --quiet                 report the outcome only, not every byte
+  --help                  this text
+
+Exit status: 0 when the exchange went as asked, 1 when it did not, 2 for a usage error.
+)";
+
+struct Options {
+    CalculatorScript script;
+    std::string output;
+    std::string raw;
+    bool quiet = false;
+};
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+bool parseNumber(const std::string& text, long low, long high, long& number) {
+    char* end = nullptr;
+    number = std::strtol(text.c_str(), &end, 0);
+    return !text.empty() && *end == '\0' && number >= low && number <= high;
+}
+
+// Bytes in options are hexadecimal, as the report prints them: 06, 2B, 0x21.
+bool parseAnswer(const std::string& text, std::uint8_t& byte) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 16);
+    if (text.empty() || *end != '\0' || value < 0 || value > 255) return false;
+    byte = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+Bytes randomBlock(long size) {
+    Bytes block;
+    unsigned state = 12345;
+    for (long i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        block.push_back(static_cast<std::uint8_t>(state >> 16));
+    }
+    return block;
+}
+
+int usageError(const std::string& problem) {
+    std::cerr << "fxsim: " << problem << "\n(fxsim --help tells the options)\n";
+    return EXIT_USAGE;
+}
+
+// Returns 0 when the options are good, else the exit status.
+int parseOptions(int argc, char** argv, Options& options) {
+    if (argc < 2) return usageError("send or receive?");
+    std::string role = argv[1];
+    if (role == "--help" || role == "-h") {
+        std::cout << HELP;
+        std::exit(0);
+    }
+    if (role != "send" && role != "receive") return usageError("unknown role " + role);
+    CalculatorScript& script = options.script;
+    script.role = role == "send" ? CalculatorRole::Send : CalculatorRole::Receive;
+    bool blockGiven = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string option = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        std::string problem;
+        long number = 0;
+        if (option == "--help") {
+            std::cout << HELP;
+            std::exit(0);
+        } else if (option == "--pace") {
+            script.paced = true;
+        } else if (option == "--quiet") {
+            options.quiet = true;
+        } else if (option == "--wrong-checksum") {
+            script.wrongChecksum = true;
+        } else if (!value(text)) {
+            return usageError(option + " needs a value, or is unknown");
+        } else if (option == "--file") {
+            std::string content;
+            if (!readWholeFile(text, content)) return usageError("cannot read " + text);
+            auto block = parseProgramText(content, problem);
+            if (!block) return usageError(text + ": " + problem);
+            script.program = *block;
+            blockGiven = true;
+        } else if (option == "--bytes" || option == "--noise") {
+            auto bytes = parseByteList(text, problem);
+            if (!bytes) return usageError(option + ": " + problem);
+            (option == "--bytes" ? script.program : script.noise) = *bytes;
+            blockGiven = blockGiven || option == "--bytes";
+        } else if (option == "--random") {
+            if (!parseNumber(text, 0, 65535, number)) return usageError("--random: 0 to 65535");
+            script.program = randomBlock(number);
+            blockGiven = true;
+        } else if (option == "--slot") {
+            if (!parseNumber(text, 0, 7, number)) return usageError("--slot: 0 to 7");
+            script.slotNumber = static_cast<int>(number);
+        } else if (option == "--length") {
+            if (!parseNumber(text, 0, 65535, number)) return usageError("--length: 0 to 65535");
+            script.headerLength = static_cast<int>(number);
+        } else if (option == "--hang-up-after") {
+            if (!parseNumber(text, 0, 1L << 30, number)) return usageError("--hang-up-after: N");
+            script.hangUpAfter = number;
+        } else if (option == "--timeout") {
+            if (!parseNumber(text, 0, 1L << 20, number)) return usageError("--timeout: seconds");
+            script.timeLimitMs = static_cast<int>(number * 1000);
+        } else if (option == "--output") {
+            options.output = text;
+        } else if (option == "--raw") {
+            options.raw = text;
+        } else {
+            std::uint8_t byte = 0;
+            if (!parseAnswer(text, byte)) return usageError(option + ": a byte in hex, e.g. 06");
+            if (option == "--expect-header-answer") {
+                script.expectedHeaderAnswer = byte;
+            } else if (option == "--expect-block-answer") {
+                script.expectedBlockAnswer = byte;
+            } else if (option == "--ready-answer") {
+                script.readyAnswer = byte;
+            } else if (option == "--header-answer") {
+                script.headerAnswer = byte;
+            } else if (option == "--memory-full-answer") {
+                script.memoryFullFollowUp = byte;
+            } else if (option == "--block-answer") {
+                script.blockAnswer = byte;
+            } else {
+                return usageError("unknown option " + option);
+            }
+        }
+    }
+    if (script.role == CalculatorRole::Send && !blockGiven) {
+        return usageError("send needs --file, --bytes or --random");
+    }
+    return 0;
+}
+
+bool writeOutputs(const Options& options, const CalculatorReport& report) {
+    bool good = true;
+    if (!options.output.empty()) {
+        std::ofstream file(options.output, std::ios::binary);
+        file << programText(report.block);
+        good = good && static_cast<bool>(file);
+    }
+    if (!options.raw.empty()) {
+        std::ofstream file(options.raw, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(report.block.data()),
+                   static_cast<std::streamsize>(report.block.size()));
+        good = good && static_cast<bool>(file);
+    }
+    return good;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (int status = parseOptions(argc, argv, options); status != 0) return status;
+
+    SimulatedLine line;
+    std::cout << line.path << std::endl;
+    std::cout << (options.script.role == CalculatorRole::Send
+                      ? "calculator ready to send; waiting for the program to open the line"
+                      : "calculator ready to receive; waiting for the program's 16")
+              << std::endl;
+
+    CalculatorReport report = playCalculator(line, options.script);
+    if (!options.quiet) {
+        for (const std::string& entry : report.log)
+            std::cout << entry << "\n";
+    }
+    if (report.startToReadyNs > 0) {
+        std::printf("start byte to ready: %.3f ms\n", report.startToReadyNs / 1e6);
+    }
+    if (report.transferNs > 0) std::printf("block time: %.3f s\n", report.transferNs / 1e9);
+    std::cout << (report.asAsked ? "as asked: " : "NOT as asked: ") << report.outcome << std::endl;
+    if (options.script.role == CalculatorRole::Receive && !writeOutputs(options, report)) {
+        std::cerr << "fxsim: cannot write the received block\n";
+        return EXIT_NOT_AS_ASKED;
+    }
+    return report.asAsked ? 0 : EXIT_NOT_AS_ASKED;
+}
