@@ -153,6 +153,16 @@ void createTemporaryFile(TemporaryFile& temporary, const std::string& path,
     }
 }
 
+// A file that is replaced keeps its permissions; a new one gets those of any new file.
+void keepPermissions(const TemporaryFile& temporary, const std::string& path,
+                     const std::string& fileName) {
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    if (fchmod(temporary.file.fd, old.st_mode & 07777) != 0) {
+        handleSystemError("impossibile scrivere " + fileName);
+    }
+}
+
 // After the rename the new name must reach the disk too; the save has already succeeded, so a
 // failure here is not reported.
 void flushDirectory(const std::string& directory) {
@@ -223,6 +233,7 @@ void writeProgramFile(const ProgramSlot& slot) {
     std::string text = programFileText(slot);
     TemporaryFile temporary;
     createTemporaryFile(temporary, path, fileName);
+    keepPermissions(temporary, path, fileName);
     writeAll(temporary.file.fd, text, fileName);
     if (fsync(temporary.file.fd) != 0) handleSystemError("impossibile scrivere " + fileName);
     if (!temporary.file.closeNow()) handleSystemError("impossibile scrivere " + fileName);

@@ -68,8 +68,11 @@ bool sameSlot(const ProgramSlot& a, const ProgramSlot& b) {
 TEST(SaveProgram, WritesThePartsExampleOverTheFileItWasLoadedFrom) {
     TempDir dir;
     writeFileBytes(dir.file("PROG.fxp"), "3\n65\n255\n  13\n0");  // lenient form
+    fs::permissions(dir.file("PROG.fxp"), fs::perms::owner_read | fs::perms::owner_write);
     runProgram({dir.path}, "C2PROG" + ENTER + "S2");
     EXPECT_EQ(readFileBytes(dir.file("PROG.fxp")), PROG_BYTES);
+    EXPECT_EQ(fs::status(dir.file("PROG.fxp")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(filesIn(dir.path), std::set<std::string>{"PROG.fxp"});
     EXPECT_EQ(findColumn(10, " 2 : PROG "), 39);
 }
