@@ -65,7 +65,7 @@ bool sameSlot(const ProgramSlot& a, const ProgramSlot& b) {
            std::memcmp(a.values, b.values, sizeof a.values) == 0;
 }
 
-TEST(SaveProgram, WritesThePartsExampleOverTheFileItWasLoadedFrom) {
+TEST(SaveProgram, WritesTheExampleBytesOverTheFileItWasLoadedFrom) {
     TempDir dir;
     writeFileBytes(dir.file("PROG.fxp"), "3\n65\n255\n  13\n0");  // lenient form
     fs::permissions(dir.file("PROG.fxp"), fs::perms::owner_read | fs::perms::owner_write);
