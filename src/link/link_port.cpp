@@ -29,6 +29,7 @@ constexpr int HEADER_FILL = 255;
 constexpr int HEADER_FILL_FIRST = 8;
 constexpr int HEADER_FILL_LAST = 38;
 constexpr std::size_t MAX_LISTED_DEVICES = 8;
+constexpr int QUICK_WAIT_MS = 10;
 
 // Everything the open line holds; closeLinkPort gives each part back in reverse order.
 struct LinkLine {
@@ -235,6 +236,14 @@ void waitForLine(short events) {
     }
 }
 
+// Inside a block the next byte is a line time away. Waiting for it on the line alone, briefly,
+// spares a repaint of the whole screen for every byte; the progress line paints itself, and a
+// longer silence falls through to the wait that paints and watches the keyboard.
+bool nextByteComesSoon() {
+    pollfd entry{line.fd, POLLIN, 0};
+    return poll(&entry, 1, QUICK_WAIT_MS) > 0 && (entry.revents & POLLIN) != 0;
+}
+
 void requireOpenLine() {
     if (line.fd < 0) handleFailure("la linea seriale non \x8A aperta");
 }
@@ -320,6 +329,7 @@ int readLinkByte() {
         if (line.nextWaiting < line.waiting.size()) return line.waiting[line.nextWaiting++];
         if (fillWaitingBytes()) continue;
         if (line.failed) return 0;
+        if (nextByteComesSoon()) continue;
         waitForLine(POLLIN);
         if (line.failed) return 0;
     }
