@@ -27,6 +27,15 @@ std::string hexByte(std::uint8_t byte) {
     return hexBytes(Bytes{byte});
 }
 
+// The end of the next byte on a wire whose last byte ends at `busyUntil`. Bytes in a run keep the
+// strict rhythm, so the slack of each sleep does not add up; an idle wire starts afresh.
+Clock::time_point nextSlot(Clock::time_point busyUntil) {
+    const auto byteTime = std::chrono::nanoseconds(BYTE_TIME_NS);
+    auto now = Clock::now();
+    Clock::time_point start = now - busyUntil > byteTime ? now : busyUntil;
+    return start + byteTime;
+}
+
 struct LogRun {
     bool sent;
     Bytes bytes;
@@ -137,7 +146,7 @@ struct Exchange {
         }
         byte = incoming[nextIncoming++];
         if (script.paced) {
-            inFree = std::max(Clock::now(), inFree) + std::chrono::nanoseconds(BYTE_TIME_NS);
+            inFree = nextSlot(inFree);
             std::this_thread::sleep_until(inFree);
         }
         note(false, byte);
@@ -171,7 +180,7 @@ struct Exchange {
                     run, static_cast<std::size_t>(std::max(1L, script.hangUpAfter - bytesOnLine)));
             }
             if (script.paced) {
-                outFree = std::max(Clock::now(), outFree) + std::chrono::nanoseconds(BYTE_TIME_NS);
+                outFree = nextSlot(outFree);
                 std::this_thread::sleep_until(outFree);
             }
             if (!writeAll(bytes.data() + at, run)) return false;
