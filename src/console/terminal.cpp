@@ -160,6 +160,9 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT})
         sigaction(signalNumber, &action, nullptr);
+    // Past a file size limit a write then fails with "File too large" instead of killing the
+    // program with every unsaved slot.
+    std::signal(SIGXFSZ, SIG_IGN);
     action.sa_handler = onCrashSignal;
     action.sa_flags = SA_RESETHAND;
     for (int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
