@@ -13,10 +13,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "calculator.h"
 #include "console/console.h"
 #include "link/link_port.h"
 #include "shell/shell.h"
@@ -275,6 +277,57 @@ TEST_F(LinkPortTest, AHangUpInTheMiddleIsAFailureNamingTheLine) {
     pull.join();
     closeLinkPort();
     EXPECT_FALSE(linkPortOpen());
+}
+
+// The simulator and the port, each written on its own, agree on the line: the simulator waits
+// for the open (and its flush) before its start byte, and its header passes the port's check.
+TEST(SimulatorAndPort, AProgramComesAcrossWhenTheSimulatorStartsFirst) {
+    ScriptedKeyboard keyboard;
+    attachScriptKeyboard(keyboard.readFd);
+    SimulatedLine simulated;
+    setenv("PONTECALC_PORT", simulated.path.c_str(), 1);
+    CalculatorScript script;
+    script.program = {0x0D, 0x13, 0x11, 0xFF, 0x00};
+    script.slotNumber = 4;
+    script.timeLimitMs = 5000;
+    CalculatorReport report;
+    std::thread calculator([&] { report = playCalculator(simulated, script); });
+    // Escape ends the program's side should the start byte have been lost before the open.
+    std::promise<void> finished;
+    std::thread watchdog([&keyboard, done = finished.get_future()] {
+        if (done.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) {
+            keyboard.type(ESCAPE);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    std::vector<std::uint8_t> block;
+    try {
+        LinkPortGuard guard;
+        openLinkPort();
+        while (readLinkByte() != LINK_START) {
+        }
+        writeLinkByte(LINK_READY);
+        TransferHeader header{};
+        for (std::uint8_t& byte : header)
+            byte = static_cast<std::uint8_t>(readLinkByte());
+        EXPECT_TRUE(headerChecksumOk(header));
+        EXPECT_EQ(header[2], '5');
+        ASSERT_EQ(blockLength(header), 5);
+        writeLinkByte(LINK_ACK);
+        for (int i = 0; i < 5; ++i)
+            block.push_back(static_cast<std::uint8_t>(readLinkByte()));
+        writeLinkByte(LINK_ACK);
+    } catch (const LinkInterrupted&) {
+        ADD_FAILURE() << "the start byte never came";
+    }
+    finished.set_value();
+    calculator.join();
+    watchdog.join();
+    unsetenv("PONTECALC_PORT");
+    attachScriptKeyboard(-1);
+    EXPECT_EQ(block, script.program);
+    EXPECT_TRUE(report.asAsked) << report.outcome;
 }
 
 }  // namespace
