@@ -56,3 +56,49 @@ TEST(Delete, OfAnEmptySlotGoesThroughTheNoticeAndSetsTheNameToOneSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string PROGRAM = " 3 \r\n 65 \r\n 66 \r\n 67 \r\n 9 \r\n";
+
+TEST(SlotPrompt, AnOccupiedDestinationBeepsAndAsksWhetherToOverwrite) {
+    TempDir dir;
+    writeFileBytes(dir.file("P.fxp"), PROGRAM);
+    runProgram({dir.path}, "C1P" + ENTER + "C1");
+    int row = findRow("Dentro quale memory slot 0 - 7  :  1");
+    ASSERT_NE(row, 0) << screenText();
+    EXPECT_EQ(rowText(row + 1),
+              "                Questo slot \x8A gi\x85 pieno Sovrascrivi (Y)es/(N)o");
+    EXPECT_EQ(consoleScreen.bellCount, 1);
+    EXPECT_EQ(lastAnswer, "Y");  // set before the question, which is still waiting
+
+    // N leaves the slot as it was; S or Y lets the command go on to its listing.
+    runProgram({dir.path}, "C1P" + ENTER + "C1n");
+    EXPECT_EQ(lastAnswer, "N");
+    EXPECT_EQ(slotStore.slots[1].name, "P");
+    runProgram({dir.path}, "C1P" + ENTER + "C1s");
+    EXPECT_EQ(lastAnswer, "S");
+    EXPECT_NE(findRow("Filename to Load"), 0);
+}
+
+TEST(SlotPrompt, AnOccupiedSourceGivesYesEvenAfterANoJustBefore) {
+    TempDir dir;
+    writeFileBytes(dir.file("P.fxp"), PROGRAM);
+    runProgram({dir.path}, "C1P" + ENTER + "Un" + "E1");
+    EXPECT_EQ(lastAnswer, "Y");
+}
+
+TEST(Delete, EmptiesAnOccupiedSlotWithoutAQuestionAndKeepsItsValues) {
+    TempDir dir;
+    writeFileBytes(dir.file("P.fxp"), PROGRAM);
+    runProgram({dir.path}, "C2P" + ENTER + "E2");
+    const ProgramSlot& slot = slotStore.slots[2];
+    EXPECT_EQ(slot.state, Empty);
+    EXPECT_EQ(slot.name, " ");
+    EXPECT_EQ(slot.length, 3);
+    EXPECT_EQ(slot.values[2], 67);
+    EXPECT_EQ(consoleScreen.bellCount, 0);
+    EXPECT_EQ(rowText(10), "     0 :              1 :              2 :              3 :");
+}
+
+}  // namespace
