@@ -140,10 +140,15 @@ struct Exchange {
 
     bool usable() const { return !hungUp && !timedOut; }
 
-    bool takeByte(std::uint8_t& byte) {
+    bool waitIncoming() {
         while (nextIncoming == incoming.size()) {
             if (!usable() || pcClosed || !pump()) return false;
         }
+        return true;
+    }
+
+    bool takeByte(std::uint8_t& byte) {
+        if (!waitIncoming()) return false;
         byte = incoming[nextIncoming++];
         if (script.paced) {
             inFree = nextSlot(inFree);
@@ -245,9 +250,13 @@ struct Exchange {
         }
         auto startSent = Clock::now();
         std::uint8_t answer = 0;
+        // The program's speed, not the line's: the answer is timed when it reaches the master.
+        if (waitIncoming()) {
+            report.startToReadyNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - startSent)
+                    .count();
+        }
         if (!takeByte(answer)) return stopped("while waiting for the answer to the start byte");
-        report.startToReadyNs =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - startSent).count();
         if (answer != CALC_READY) {
             return fail("the start byte was answered " + hexByte(answer) + ", not 13");
         }

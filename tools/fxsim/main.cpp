@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     if (report.startToReadyNs > 0) {
         std::printf("start byte to ready: %.3f ms\n", report.startToReadyNs / 1e6);
     }
-    if (report.transferNs > 0) std::printf("block time: %.3f s\n", report.transferNs / 1e9);
+    if (report.transferNs > 0) std::printf("block time: %.6f s\n", report.transferNs / 1e9);
     std::cout << (report.asAsked ? "as asked: " : "NOT as asked: ") << report.outcome << std::endl;
     if (options.script.role == CalculatorRole::Receive && !writeOutputs(options, report)) {
         std::cerr << "fxsim: cannot write the received block\n";
