@@ -103,7 +103,7 @@ void reportOpenFailure(int openError) {
         std::string present = presentSerialDevices();
         what += present.empty() ? ". Nessuna linea seriale presente"
                                 : ". Linee seriali presenti: " + present;
-        what += ". Un'altra linea si sceglie con PONTECALC_PORT";
+        what += ". PONTECALC_PORT sceglie un'altra linea";
     }
     lineFailure(what);
 }
