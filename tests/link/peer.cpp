@@ -1,7 +1,7 @@
-// The scripted calculator. The pseudo-terminal's master runs in packet mode, so besides the data
-// it reports the slave's flow-control setting and input flushes: the program's open turns XON/XOFF
-// off and then discards what waited on the line, its close puts XON/XOFF back. That tells the
-// peer exactly when the line is ready for the calculator's first byte.
+// The scripted calculator. inotify on the slave's device reports every open and close of it. The
+// master runs in packet mode, so besides the data it reports the slave's input flushes: the
+// program's open ends by discarding what waited on the line, which tells the peer exactly when
+// the calculator may send its first byte.
 #include "link/peer.h"
 
 #include "console/console.h"
@@ -10,9 +10,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -23,30 +26,17 @@ using Clock = std::chrono::steady_clock;
 constexpr auto STEP_LIMIT = std::chrono::seconds(5);
 constexpr auto END_LIMIT = std::chrono::seconds(10);
 
-enum LineState { LineClosed, LineOpening, LineOpen };
-
 // What one run of the script keeps track of, in the peer's own thread.
 struct PeerRun {
     CalculatorPeer& peer;
     ScriptedKeyboard& keyboard;
-    LineState state = LineClosed;
+    // The program has opened the line and discarded what waited on it: the calculator may talk.
+    bool ready = false;
+    Clock::time_point openedAt{};
     std::size_t expected = 0;  // bytes of seen already matched by Expect steps
     bool stopped = false;
 
-    void noteStatus(int status) {
-        if ((status & TIOCPKT_DOSTOP) != 0 && state != LineClosed) {
-            if (state == LineOpen) ++peer.closes;
-            state = LineClosed;
-        }
-        if ((status & TIOCPKT_NOSTOP) != 0) {
-            if (state == LineOpen) ++peer.closes;
-            state = LineOpening;
-        }
-        if ((status & TIOCPKT_FLUSHREAD) != 0 && state == LineOpening) {
-            state = LineOpen;
-            ++peer.opens;
-        }
-    }
+    bool lineOpen() const { return peer.opens > peer.closes; }
 
     // Takes in what the master reports until done() holds, the deadline passes or the test
     // stops the peer. Says whether done() came to hold.
@@ -57,34 +47,82 @@ struct PeerRun {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return false;
-            pollfd entries[2] = {{peer.stopPipe[0], POLLIN, 0}, {peer.master, POLLIN, 0}};
-            nfds_t count = peer.master >= 0 ? 2 : 1;
+            pollfd entries[3] = {
+                {peer.stopPipe[0], POLLIN, 0}, {peer.watch, POLLIN, 0}, {peer.master, POLLIN, 0}};
+            nfds_t count = peer.master >= 0 ? 3 : 2;
             if (poll(entries, count, static_cast<int>(left.count())) < 0) continue;
+            // Opens and closes first: a flush the master reports counts only after the open.
+            if (entries[1].revents != 0) readWatch();
+            if (count == 3 && entries[2].revents != 0) readMaster();
             if (entries[0].revents != 0) {
                 stopped = true;
+                drain();
                 return done();
             }
-            if (count == 2 && entries[1].revents != 0) readMaster();
         }
         return true;
     }
 
-    void readMaster() {
+    // Everything already reported, without waiting.
+    void drain() {
+        readWatch();
+        drainMaster();
+    }
+
+    void readWatch() {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t count = read(peer.watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_OPEN) != 0) {
+                ++peer.opens;
+                ready = false;
+                openedAt = Clock::now();
+            }
+            if ((event->mask & IN_CLOSE) != 0) {
+                ++peer.closes;
+                // What the close reported (its flush among it) is taken now, so that it cannot
+                // be mistaken for the next open's.
+                drainMaster();
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+
+    void drainMaster() {
+        for (pollfd entry{peer.master, POLLIN, 0}; peer.master >= 0 && poll(&entry, 1, 0) > 0;) {
+            if ((entry.revents & POLLIN) == 0 || !readMaster()) break;
+        }
+    }
+
+    bool readMaster() {
         unsigned char buffer[4097];
         ssize_t count = read(peer.master, buffer, sizeof buffer);
-        if (count <= 0) return;
+        if (count <= 0) return false;
         if (buffer[0] == TIOCPKT_DATA) {
             peer.seen.append(reinterpret_cast<char*>(buffer) + 1,
                              static_cast<std::size_t>(count - 1));
-        } else {
-            noteStatus(buffer[0]);
+        } else if ((buffer[0] & TIOCPKT_FLUSHREAD) != 0 && lineOpen()) {
+            ready = true;
         }
+        return true;
+    }
+
+    // The open is the last flush of its setting-up; a line that reports none is taken as
+    // ready a little after its open.
+    bool openAndReady() const {
+        return lineOpen() && (ready || Clock::now() - openedAt > std::chrono::milliseconds(200));
     }
 
     void writeMaster(const std::string& data) {
         std::size_t done = 0;
         while (done < data.size() && peer.master >= 0) {
             ssize_t count = write(peer.master, data.data() + done, data.size() - done);
+            if (count < 0 && errno == EAGAIN) {
+                pollfd entry{peer.master, POLLOUT, 0};
+                poll(&entry, 1, -1);
+                continue;
+            }
             if (count <= 0) throw std::runtime_error("peer write failed");
             done += static_cast<std::size_t>(count);
         }
@@ -120,9 +158,14 @@ struct PeerRun {
         auto deadline = Clock::now() + STEP_LIMIT;
         switch (step.kind) {
             case PeerStep::WaitOpen:
-                return pumpUntil(deadline, [&] { return state == LineOpen; });
+                while (!openAndReady()) {
+                    auto soon = std::min(deadline, Clock::now() + std::chrono::milliseconds(50));
+                    if (!pumpUntil(soon, [&] { return openAndReady(); }) && stopped) return false;
+                    if (Clock::now() >= deadline) return openAndReady();
+                }
+                return true;
             case PeerStep::WaitClose:
-                return pumpUntil(deadline, [&] { return state == LineClosed; });
+                return pumpUntil(deadline, [&] { return peer.opens > 0 && !lineOpen(); });
             case PeerStep::Send:
                 return sendBytes(step);
             case PeerStep::Expect:
@@ -196,7 +239,13 @@ CalculatorPeer::CalculatorPeer() {
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
     int packet = 1;
     if (ioctl(master, TIOCPKT, &packet) != 0) throw std::runtime_error("TIOCPKT");
+    // Reads never block: a drain may have taken what an earlier poll announced.
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     if (pipe2(stopPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, name, IN_OPEN | IN_CLOSE) < 0) {
+        throw std::runtime_error("inotify");
+    }
     devicePath = name;
     setenv("PONTECALC_PORT", devicePath.c_str(), 1);
 }
@@ -205,6 +254,7 @@ CalculatorPeer::~CalculatorPeer() {
     finish();
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);
+    close(watch);
     close(stopPipe[0]);
     close(stopPipe[1]);
     unsetenv("PONTECALC_PORT");

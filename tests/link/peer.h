@@ -1,7 +1,7 @@
 // A scripted calculator on the far end of a pseudo-terminal, for driving the transfer dialogues
 // in-process. Its thread plays a list of steps (send bytes, expect bytes, type keys, hang up),
-// records every byte the program put on the line and every open and close of the line, and
-// writes down whatever went differently from the script.
+// records every byte the program put on the line and every open and close of the line's device,
+// and writes down whatever went differently from the script.
 #pragma once
 
 #include <chrono>
@@ -74,12 +74,13 @@ struct CalculatorPeer {
 
     std::string devicePath;
     std::string seen;  // every byte the program sent, in order
-    int opens = 0;     // how often the program opened the line
-    int closes = 0;    // how often it closed it again
+    int opens = 0;     // how often the line's device was opened, by the program or the test
+    int closes = 0;    // how often it was closed again
     std::vector<std::string> problems;
 
     int master = -1;
     int slave = -1;  // held open so the pair outlives the program's closes
+    int watch = -1;  // inotify on the slave: its opens and closes
     int stopPipe[2] = {-1, -1};
     std::thread thread;
 };
