@@ -2,7 +2,6 @@
 // every answer of the calculator, the screen lines at their columns, and the refusals.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
