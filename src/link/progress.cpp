@@ -25,7 +25,7 @@ void writeAside(int row, int column, const std::string& text) {
 }  // namespace
 
 std::string progressText(int done, int total) {
-    // A mark stands for a started twentieth, so the bar is full only when every byte has moved.
+    // A mark for every twentieth of the block begun: the first byte already shows one.
     int marks = total > 0
                     ? static_cast<int>((static_cast<long>(done) * BAR_MARKS + total - 1) / total)
                     : BAR_MARKS;
