@@ -1,8 +1,13 @@
 // fxsim: plays the calculator on a pseudo-terminal so that R and T can be tried and tested without
 // one. It prints the device to give PONTECALC_PORT, runs one exchange as its options ask, reports
 // every byte, and exits with 0 when the exchange went as asked.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -49,6 +54,8 @@ both:
   --hang-up-after N       close the line after N bytes (both directions counted)
   --timeout SECONDS       give up when the exchange takes longer
   --quiet                 report the outcome only, not every byte
+  --link PATH             also make PATH a symbolic link to the device (replacing an older
+                          link there), so PONTECALC_PORT=PATH stays the same from run to run
   --help                  this text
 
 Exit status: 0 when the exchange went as asked, 1 when it did not, 2 for a usage error.
@@ -58,6 +65,7 @@ struct Options {
     CalculatorScript script;
     std::string output;
     std::string raw;
+    std::string link;
     bool quiet = false;
 };
 
@@ -165,6 +173,8 @@ int parseOptions(int argc, char** argv, Options& options) {
             options.output = text;
         } else if (option == "--raw") {
             options.raw = text;
+        } else if (option == "--link") {
+            options.link = text;
         } else {
             std::uint8_t byte = 0;
             if (!parseAnswer(text, byte)) return usageError(option + ": a byte in hex, e.g. 06");
@@ -209,11 +219,41 @@ bool writeOutputs(const Options& options, const CalculatorReport& report) {
 
 }  // namespace
 
+// A fixed name for the device, for PONTECALC_PORT; removed again when this run ends.
+struct DeviceLink {
+    std::string path;
+    std::string device;
+    DeviceLink(const std::string& linkPath, const std::string& devicePath) : device(devicePath) {
+        if (linkPath.empty()) return;
+        struct stat status {};
+        if (lstat(linkPath.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
+            std::cerr << "fxsim: " << linkPath << " exists and is not a link; left alone\n";
+            return;
+        }
+        unlink(linkPath.c_str());
+        if (symlink(device.c_str(), linkPath.c_str()) != 0) {
+            std::cerr << "fxsim: cannot link " << linkPath << ": " << std::strerror(errno) << "\n";
+            return;
+        }
+        path = linkPath;
+    }
+    // Only while it still names this run's device: a newer run may have taken the name over.
+    ~DeviceLink() {
+        if (path.empty()) return;
+        char target[4096];
+        ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
+        if (size > 0 && std::string(target, static_cast<std::size_t>(size)) == device) {
+            unlink(path.c_str());
+        }
+    }
+};
+
 int main(int argc, char** argv) {
     Options options;
     if (int status = parseOptions(argc, argv, options); status != 0) return status;
 
     SimulatedLine line;
+    DeviceLink link(options.link, line.path);
     std::cout << line.path << std::endl;
     std::cout << (options.script.role == CalculatorRole::Send
                       ? "calculator ready to send; waiting for the program to open the line"

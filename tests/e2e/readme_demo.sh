@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The README's way of trying R and T without a calculator: fxsim under a fixed link name.
+. "$(dirname "$0")/lib.sh"
+
+line="$WORK/fxline"
+"$FXSIM" send --bytes 10,20,30,13,255 --link "$line" > "$WORK/send.log" 2>&1 &
+sender=$!
+for _ in $(seq 100); do [ -L "$line" ] && break; sleep 0.05; done
+[ -L "$line" ] || fail "fxsim made no link"
+
+start_pane "PONTECALC_PORT='$line' '$PONTECALC' '$WORK'"
+wait_for "Seleziona:"
+keys r 0
+wait_for "Chiama file"
+type_text DEMO
+keys Enter
+wait_for " 0 : DEMO"
+wait "$sender" || fail "fxsim send: $(tail -1 "$WORK/send.log")"
+
+"$FXSIM" receive --raw "$WORK/back.bin" --link "$line" > "$WORK/receive.log" 2>&1 &
+receiver=$!
+for _ in $(seq 100); do grep -q "ready to receive" "$WORK/receive.log" && break; sleep 0.05; done
+keys t 0
+wait_for "Transmissione finita"
+keys Enter  # the line closes after the key pause
+wait "$receiver" || fail "fxsim receive: $(tail -1 "$WORK/receive.log")"
+[ "$(od -An -tu1 "$WORK/back.bin" | tr -s ' ')" = " 10 20 30 13 255" ] || fail "sent back: $(od -An -tu1 "$WORK/back.bin")"
+[ ! -e "$line" ] || fail "the link outlived fxsim"
+keys u s
+[ "$(wait_status)" = 0 ] || fail "exit status"
+echo "readme_demo: ok"
