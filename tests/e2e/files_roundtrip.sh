@@ -5,28 +5,6 @@
 . "$(dirname "$0")/lib.sh"
 
 mkdir "$WORK/disk"
-LINE="$WORK/line"
-
-# Waits until a file exists (a save renames it into place whole), up to 5 seconds.
-wait_for_file() {
-    local waited=0
-    while [ ! -e "$1" ]; do
-        sleep 0.05
-        waited=$((waited + 1))
-        [ "$waited" -lt 100 ] || fail "no file $1"
-    done
-}
-
-# Waits until the screen no longer holds the text, up to 5 seconds.
-wait_gone() {
-    local waited=0
-    while screen_text | grep -qF -- "$1"; do
-        sleep 0.05
-        waited=$((waited + 1))
-        [ "$waited" -lt 100 ] || fail "still on the screen: $1"
-    done
-}
-
 # What the calculator sends, as the program file the save must write: L, the L values, and 0 for
 # the index L that a receive never fills.
 program="$WORK/program.fxp"
@@ -36,28 +14,11 @@ program="$WORK/program.fxp"
     printf ' 0 \r\n'
 } >"$program"
 
-"$FXSIM" send --file "$program" --slot 2 --timeout 60 --quiet >"$WORK/send.out" 2>&1 &
-calculator=$!
-waited=0
-while [ ! -s "$WORK/send.out" ]; do
-    sleep 0.05
-    waited=$((waited + 1))
-    [ "$waited" -lt 100 ] || fail "the simulator did not start"
-done
-ln -sfn "$(head -1 "$WORK/send.out")" "$LINE"
-
+start_calculator "$WORK/send.out" send --file "$program" --slot 2 --quiet
 start_pane "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK/disk'"
 wait_for "Seleziona:"
-keys r
-wait_for "Dentro quale memory slot"
-keys 2
-wait_for "Chiama file"
-type_text CALC
-keys Enter
-wait_for " 2 : CALC"
-status=0
-wait "$calculator" || status=$?
-[ "$status" = 0 ] || fail "receive: $(tail -1 "$WORK/send.out")"
+receive_into 2 CALC
+expect_calculator_done receive "$WORK/send.out"
 
 keys s
 wait_for "Da quale memory slot"

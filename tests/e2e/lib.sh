@@ -41,15 +41,25 @@ keys() { tmux_ send-keys "$@"; }
 # Types literal text (no key names).
 type_text() { tmux_ send-keys -l "$1"; }
 
-# Waits until the screen holds the text (a grep -F pattern), up to $2 seconds (default 5).
-wait_for() {
-    local text=$1 limit=${2:-5} waited=0
-    while ! screen_text | grep -qF -- "$text"; do
+# Runs the command every 50 ms until it succeeds, for up to $1 seconds; else fails saying $2.
+wait_until() {
+    local limit=$1 what=$2 waited=0
+    shift 2
+    until "$@"; do
         sleep 0.05
         waited=$((waited + 1))
-        [ "$waited" -lt $((limit * 20)) ] || fail "timed out waiting for: $text"
+        [ "$waited" -lt $((limit * 20)) ] || fail "timed out: $what"
     done
 }
+
+screen_has() { screen_text | grep -qF -- "$1"; }
+screen_lacks() { ! screen_has "$1"; }
+
+# Waits until the screen holds the text, up to $2 seconds (default 5); or until it is gone.
+wait_for() { wait_until "${2:-5}" "waiting for: $1" screen_has "$1"; }
+wait_gone() { wait_until 5 "still on the screen: $1" screen_lacks "$1"; }
+# Waits until a file is there and not empty (a save renames it into place whole).
+wait_for_file() { wait_until 5 "no file $1" test -s "$1"; }
 
 # Waits for the program's exit status and prints it.
 wait_status() {
@@ -64,3 +74,32 @@ wait_status() {
 
 # The text of one screen row (1-25).
 row() { screen_text | sed -n "${1}p"; }
+
+# The simulated calculator. Each run links its pseudo-terminal at $LINE, so the program is started
+# once with PONTECALC_PORT=$LINE. $1 is the file for its report; the rest are fxsim's arguments.
+LINE="$WORK/line"
+start_calculator() {
+    local out=$1
+    shift
+    "$FXSIM" "$@" --link "$LINE" --timeout 60 >"$out" 2>&1 &
+    calculator=$!
+    wait_until 5 "the simulator did not start" test -s "$out"
+}
+
+# Waits for the simulator to end; its exit status says whether the exchange went as asked.
+expect_calculator_done() {
+    local status=0
+    wait "$calculator" || status=$?
+    [ "$status" = 0 ] || fail "$1: $(tail -1 "$2")"
+}
+
+# R into an empty slot $1 under the name $2, up to the menu showing it.
+receive_into() {
+    keys r
+    wait_for "Dentro quale memory slot"
+    keys "$1"
+    wait_for "Chiama file"
+    type_text "$2"
+    keys Enter
+    wait_for " $1 : $2"
+}

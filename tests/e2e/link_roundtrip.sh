@@ -5,8 +5,6 @@
 . "$(dirname "$0")/lib.sh"
 
 mkdir "$WORK/disk"
-# The program's line is a link that each run of the simulator points at its own pseudo-terminal.
-LINE="$WORK/line"
 
 # A block that holds the bytes a cooked line would eat or change: CR, XON, XOFF, EOF, 0 and 255.
 program="$WORK/program.fxp"
@@ -22,53 +20,20 @@ program="$WORK/program.fxp"
     printf ' 0 \r\n'
 } >"$program"
 
-# Starts the simulator in the background and points the line at its device.
-start_calculator() {
-    local out=$1
-    shift
-    "$FXSIM" "$@" --timeout 60 >"$out" 2>&1 &
-    calculator=$!
-    local waited=0
-    while [ ! -s "$out" ]; do
-        sleep 0.05
-        waited=$((waited + 1))
-        [ "$waited" -lt 100 ] || fail "the simulator did not start"
-    done
-    ln -sfn "$(head -1 "$out")" "$LINE"
-}
-
 # Saves slot 3 with S and waits until the file is there and the menu is back.
 save_slot_3() {
     rm -f "$WORK/disk/PROG.fxp"
     keys s
     wait_for "Da quale memory slot"
     keys 3
-    local waited=0
-    while [ ! -s "$WORK/disk/PROG.fxp" ]; do
-        sleep 0.05
-        waited=$((waited + 1))
-        [ "$waited" -lt 100 ] || fail "the save wrote no file"
-    done
+    wait_for_file "$WORK/disk/PROG.fxp"
     wait_for "Seleziona:"
-}
-
-# Waits for the simulator to end; its exit status says whether the exchange went as asked.
-expect_calculator_done() {
-    local status=0
-    wait "$calculator" || status=$?
-    [ "$status" = 0 ] || fail "$1: $(tail -1 "$2")"
 }
 
 start_calculator "$WORK/send.out" send --file "$program" --slot 3
 start_pane "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK/disk'"
 wait_for "Seleziona:"
-keys r
-wait_for "Dentro quale memory slot"
-keys 3
-wait_for "Chiama file"
-type_text PROG
-keys Enter
-wait_for " 3 : PROG"
+receive_into 3 PROG
 expect_calculator_done receive "$WORK/send.out"
 
 save_slot_3

@@ -4,32 +4,14 @@
 . "$(dirname "$0")/lib.sh"
 
 mkdir "$WORK/disk"
-LINE="$WORK/line"
 
 # A²+B÷π | Σx²≤1≥2 | Y¥3 - Disp - | √9° | END, and the sender's checksum 'Q' last.
 block="65,139,43,66,185,208,13, 143,16,49,18,50,13, 89,92,51,12, 134,57,156,13, 255, 81"
-"$FXSIM" send --bytes "${block// /}" --slot 2 --timeout 60 --quiet >"$WORK/send.out" 2>&1 &
-calculator=$!
-waited=0
-while [ ! -s "$WORK/send.out" ]; do
-    sleep 0.05
-    waited=$((waited + 1))
-    [ "$waited" -lt 100 ] || fail "the simulator did not start"
-done
-ln -sfn "$(head -1 "$WORK/send.out")" "$LINE"
-
+start_calculator "$WORK/send.out" send --bytes "${block// /}" --slot 2 --quiet
 start_pane "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK/disk'"
 wait_for "Seleziona:"
-keys r
-wait_for "Dentro quale memory slot"
-keys 2
-wait_for "Chiama file"
-type_text SIMBOLI
-keys Enter
-wait_for " 2 : SIMBOLI"
-status=0
-wait "$calculator" || status=$?
-[ "$status" = 0 ] || fail "receive: $(tail -1 "$WORK/send.out")"
+receive_into 2 SIMBOLI
+expect_calculator_done receive "$WORK/send.out"
 
 keys v
 wait_for "Da quale memory slot"

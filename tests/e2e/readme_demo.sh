@@ -5,8 +5,7 @@
 line="$WORK/fxline"
 "$FXSIM" send --bytes 10,20,30,13,255 --link "$line" > "$WORK/send.log" 2>&1 &
 sender=$!
-for _ in $(seq 100); do [ -L "$line" ] && break; sleep 0.05; done
-[ -L "$line" ] || fail "fxsim made no link"
+wait_until 5 "fxsim made no link" test -L "$line"
 
 start_pane "PONTECALC_PORT='$line' '$PONTECALC' '$WORK'"
 wait_for "Seleziona:"
@@ -19,7 +18,7 @@ wait "$sender" || fail "fxsim send: $(tail -1 "$WORK/send.log")"
 
 "$FXSIM" receive --raw "$WORK/back.bin" --link "$line" > "$WORK/receive.log" 2>&1 &
 receiver=$!
-for _ in $(seq 100); do grep -q "ready to receive" "$WORK/receive.log" && break; sleep 0.05; done
+wait_until 5 "fxsim receive did not start" grep -q "ready to receive" "$WORK/receive.log"
 keys t 0
 wait_for "Transmissione finita"
 keys Enter  # the line closes after the key pause
