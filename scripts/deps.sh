@@ -2,7 +2,7 @@
 # otherwise names the one apt-get line that would. Sourced by scripts/run and scripts/test.
 
 PONTECALC_PACKAGES="cmake ninja-build g++ libncurses-dev"
-PONTECALC_TEST_PACKAGES="libgtest-dev tmux"
+PONTECALC_TEST_PACKAGES="libgtest-dev tmux procps diffutils"
 
 pontecalc_missing_packages() {
     local missing=""
@@ -13,6 +13,8 @@ pontecalc_missing_packages() {
     if [ "${1:-}" = test ]; then
         [ -e /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
         command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
+        command -v pkill >/dev/null 2>&1 || missing="$missing procps"
+        command -v cmp >/dev/null 2>&1 || missing="$missing diffutils"
     fi
     echo "$missing"
 }
