@@ -1,8 +1,6 @@
 # Makes sure the Debian packages the build needs are here: installs them when run as root,
 # otherwise names the one apt-get line that would. Sourced by scripts/run and scripts/test.
 
-PONTECALC_PACKAGES="cmake ninja-build g++ libncurses-dev"
-PONTECALC_TEST_PACKAGES="libgtest-dev tmux procps diffutils"
 
 pontecalc_missing_packages() {
     local missing=""
