@@ -1,7 +1,6 @@
 # Makes sure the Debian packages the build needs are here: installs them when run as root,
 # otherwise names the one apt-get line that would. Sourced by scripts/run and scripts/test.
 
-
 pontecalc_missing_packages() {
     local missing=""
     command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
