@@ -126,8 +126,14 @@ InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs) {
         if (ready < 0 && errno == EINTR) continue;  // a signal: resize or termination
         if (ready <= 0) return {false, 0};
         if (keyboardSlot >= 0 && entries[keyboardSlot].revents != 0) readAvailableKeys();
-        short deviceEvents = deviceFd >= 0 ? entries[0].revents : 0;
         bool newKey = waitingKeys.size() > keysBefore;
+        // A terminal that hung up stays readable for ever but gives no key: without this the
+        // wait would spin when no SIGHUP comes (a session without that controlling terminal).
+        constexpr short GONE = POLLHUP | POLLERR | POLLNVAL;
+        if (!newKey && keyboardSlot >= 0 && (entries[keyboardSlot].revents & GONE) != 0) {
+            keyboardClosed = true;
+        }
+        short deviceEvents = deviceFd >= 0 ? entries[0].revents : 0;
         if (newKey || deviceEvents != 0) return {newKey, deviceEvents};
     }
 }

@@ -64,6 +64,30 @@ TEST_F(KeyboardTest, AClosedKeyboardEndsAWaitInsteadOfHangingIt) {
     }
 }
 
+// A terminal that hung up: its descriptor polls as gone and, like ncurses then, gives no key.
+int emptyReadsOfAGoneTerminal = 0;
+void readNothing(void (*)(std::string)) {
+    // Ends a wait that would otherwise spin for ever, with a status the test tells apart.
+    if (++emptyReadsOfAGoneTerminal == 1000) requestTermination(10);
+}
+void paintNothing() {}
+
+TEST_F(KeyboardTest, AHungUpTerminalEndsAWaitInsteadOfSpinning) {
+    ScriptedKeyboard line;
+    line.close();  // the far end is gone: the descriptor polls as hung up
+    emptyReadsOfAGoneTerminal = 0;
+    attachTerminal({line.readFd, readNothing, paintNothing, paintNothing});
+    int status = 0;
+    try {
+        waitForKey();
+    } catch (const ProgramTermination& termination) {
+        status = termination.status;
+    }
+    detachTerminal();
+    EXPECT_EQ(status, EXIT_INPUT_CLOSED);
+    EXPECT_LT(emptyReadsOfAGoneTerminal, 10);
+}
+
 TEST_F(KeyboardTest, ATerminationRequestEndsTheNextWait) {
     requestTermination(15);
     EXPECT_THROW(waitForKey(), ProgramTermination);
