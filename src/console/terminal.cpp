@@ -158,14 +158,14 @@ void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM})
         sigaction(signalNumber, &action, nullptr);
     // Past a file size limit a write then fails with "File too large" instead of killing the
     // program with every unsaved slot.
     std::signal(SIGXFSZ, SIG_IGN);
     action.sa_handler = onCrashSignal;
     action.sa_flags = SA_RESETHAND;
-    for (int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+    for (int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS})
         sigaction(signalNumber, &action, nullptr);
 }
 

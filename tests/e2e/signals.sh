@@ -18,6 +18,8 @@ check_signal TERM 143
 check_signal HUP 129
 check_signal INT 130
 check_signal SEGV 139
+check_signal QUIT 131
+check_signal USR1 138
 
 # Ctrl-C typed at the menu is a key, not a signal: the program goes on.
 start_pane "'$PONTECALC' '$WORK'"
