@@ -331,3 +331,28 @@ TEST(SimulatorAndPort, AProgramComesAcrossWhenTheSimulatorStartsFirst) {
 }
 
 }  // namespace
+
+// A cable pulled after N bytes carries nothing more, even of what had already reached the
+// calculator's end: the report says where the line went dead.
+TEST(Simulator, AHangUpStopsTheExchangeAtItsByteCount) {
+    SimulatedLine simulated;
+    int pc = open(simulated.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(pc, 0);
+    TransferHeader header = buildHeader(0, 20);
+    std::string everything(1, static_cast<char>(LINK_START));
+    everything.append(header.begin(), header.end());
+    everything.append(20, 'x');
+    ASSERT_EQ(write(pc, everything.data(), everything.size()),
+              static_cast<ssize_t>(everything.size()));
+
+    CalculatorScript script;
+    script.role = CalculatorRole::Receive;
+    script.hangUpAfter = 10;  // the start byte, the answer, and 8 bytes of the header
+    script.timeLimitMs = 2000;
+    CalculatorReport report = playCalculator(simulated, script);
+    close(pc);
+    EXPECT_TRUE(report.asAsked) << report.outcome;
+    EXPECT_EQ(report.outcome, "hung up after 10 bytes, as asked, in the middle of the header");
+    EXPECT_EQ(report.header.size(), 8u);
+    EXPECT_TRUE(report.block.empty());
+}

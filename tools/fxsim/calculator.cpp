@@ -148,7 +148,8 @@ struct Exchange {
     }
 
     bool takeByte(std::uint8_t& byte) {
-        if (!waitIncoming()) return false;
+        // Bytes read ahead from the master before a hang-up never crossed the dead line.
+        if (!usable() || !waitIncoming()) return false;
         byte = incoming[nextIncoming++];
         if (script.paced) {
             inFree = nextSlot(inFree);
