@@ -245,6 +245,9 @@ void confirmExit() {
     if (lastAnswer == "S") {
         setColors(7, 0);
         clearScreen();
+        // A terminal without a screen of its own for full-screen programs (the Linux console)
+        // keeps what was painted last, so the cleared screen is painted before the end.
+        presentScreen();
         exitConfirmed = true;
     }
 }
