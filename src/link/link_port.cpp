@@ -39,7 +39,9 @@ struct LinkLine {
     bool exclusive = false;
     bool settingsSaved = false;
     termios savedSettings{};
-    bool failed = false;  // a read or write failed: what is still queued is discarded at the close
+    // A read or write failed, or the user broke the transfer off: what is still queued for the
+    // calculator is discarded at the close instead of waited for.
+    bool failed = false;
     // Bytes already taken from the device and not yet handed out, oldest first.
     std::vector<std::uint8_t> waiting;
     std::size_t nextWaiting = 0;
@@ -224,12 +226,20 @@ bool fillWaitingBytes() {
     return false;
 }
 
+// Escape typed so far breaks the transfer off.
+void checkBreakOff() {
+    if (takeEscapeKey()) {
+        line.failed = true;
+        throw LinkInterrupted{};
+    }
+}
+
 // Blocks until the device reports one of the events or a key comes. Escape breaks the transfer
 // off; a hang-up or an error of the device is a failure.
 void waitForLine(short events) {
-    if (takeEscapeKey()) throw LinkInterrupted{};
+    checkBreakOff();
     InputWait wait = waitForKeyOrDevice(line.fd, events, -1);
-    if (wait.keyReady && takeEscapeKey()) throw LinkInterrupted{};
+    if (wait.keyReady) checkBreakOff();
     if ((wait.deviceEvents & events) != 0) return;
     if ((wait.deviceEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         lineFailure("linea " + deviceText() + " interrotta");
@@ -325,7 +335,7 @@ bool linkPortOpen() {
 int readLinkByte() {
     requireOpenLine();
     for (;;) {
-        if (takeEscapeKey()) throw LinkInterrupted{};
+        checkBreakOff();
         if (line.nextWaiting < line.waiting.size()) return line.waiting[line.nextWaiting++];
         if (fillWaitingBytes()) continue;
         if (line.failed) return 0;
@@ -351,5 +361,21 @@ void writeLinkByte(std::uint8_t byte) {
         }
         waitForLine(POLLOUT);
         if (line.failed) return;
+    }
+}
+
+int linkOutputQueued() {
+    int queued = 0;
+    if (line.fd < 0 || ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
+    return queued;
+}
+
+void waitWhileLinkSends(int timeoutMs) {
+    requireOpenLine();
+    checkBreakOff();
+    InputWait wait = waitForKeyOrDevice(line.fd, 0, timeoutMs);
+    if (wait.keyReady) checkBreakOff();
+    if ((wait.deviceEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        lineFailure("linea " + deviceText() + " interrotta");
     }
 }

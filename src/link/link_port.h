@@ -40,6 +40,13 @@ int readLinkByte();
 int readReply();
 void writeLinkByte(std::uint8_t byte);
 
+// Bytes written that the port has not put on the wire yet. A serial port's driver takes a whole
+// program at once and sends it on at the line rate; a pseudo-terminal keeps nothing back.
+int linkOutputQueued();
+// Waits up to timeoutMs while the port sends, watching the keyboard: Escape throws
+// LinkInterrupted, a hang-up is a failure.
+void waitWhileLinkSends(int timeoutMs);
+
 // The user broke a transfer off with Escape.
 struct LinkInterrupted {};
 

@@ -9,8 +9,7 @@ namespace {
 
 constexpr int PROGRESS_COLUMN = 16;
 constexpr int BAR_MARKS = 20;
-// Ten redraws a second keep the count alive without the screen work slowing the line.
-constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
+constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(PROGRESS_REDRAW_MS);
 
 // Writes text at a place on the screen and leaves the print position where it was.
 void writeAside(int row, int column, const std::string& text) {

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <string>
 
+// Ten redraws a second keep the count alive without the screen work slowing the line.
+constexpr int PROGRESS_REDRAW_MS = 100;
+
 // "[#######.............]  1234/4096 byte": a bar of 20 marks and the bytes moved so far.
 std::string progressText(int done, int total);
 

@@ -1,5 +1,6 @@
 // The T command: the program of a slot goes to the calculator, with every answer of the
 // calculator handled on the way.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -37,11 +38,17 @@ void showTransmitError(const char* text) {
     printText(text, WithLineEnd);
 }
 
+// The count follows the bytes that have left the port, not those handed to its driver, which
+// takes a whole program at once; so it keeps counting while the driver sends the rest on.
 void sendBlock(const ProgramSlot& slot) {
     ProgressLine progress(slot.length);
     for (int i = 0; i < slot.length; ++i) {
-        progress.show(i);
+        progress.show(std::max(0, i - linkOutputQueued()));
         writeLinkByte(static_cast<std::uint8_t>(slot.values[i]));
+    }
+    for (int queued; (queued = linkOutputQueued()) > 0;) {
+        progress.show(slot.length - queued);
+        waitWhileLinkSends(PROGRESS_REDRAW_MS);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -242,6 +243,48 @@ TEST_F(LinkPortTest, EscapeBreaksAWaitOffAndOtherKeysStayQueued) {
     EXPECT_EQ(pollKey(), "A");
     EXPECT_EQ(pollKey(), "B");
     EXPECT_TRUE(linkPortOpen());
+}
+
+// In packet mode the master learns of every flush the line makes: a break-off must drop what is
+// still queued for the calculator (a flush of the output), never wait for it to drain.
+bool outputFlushSeen(int master) {
+    bool flushed = false;
+    pollfd entry{master, POLLIN, 0};
+    while (poll(&entry, 1, 100) > 0) {
+        std::uint8_t packet[512];
+        ssize_t count = read(master, packet, sizeof packet);
+        if (count <= 0) break;
+        if (packet[0] != TIOCPKT_DATA && (packet[0] & TIOCPKT_FLUSHWRITE) != 0) flushed = true;
+    }
+    return flushed;
+}
+
+TEST_F(LinkPortTest, ABreakOffDiscardsWhatIsStillQueuedAndANormalEndDoesNot) {
+    int packetMode = 1;
+    ASSERT_EQ(ioctl(pty.master, TIOCPKT, &packetMode), 0);
+    for (bool breakOff : {false, true}) {
+        openLinkPort();
+        for (std::uint8_t byte : {1, 2, 3, 4, 5})
+            writeLinkByte(byte);
+        if (breakOff) {
+            keyboard.type(ESCAPE);
+            EXPECT_THROW(readLinkByte(), LinkInterrupted);
+        }
+        closeLinkPort();  // as the break-off report does, after the exception is caught
+        EXPECT_EQ(outputFlushSeen(pty.master), breakOff) << (breakOff ? "break-off" : "normal end");
+    }
+}
+
+TEST_F(LinkPortTest, WaitingWhileThePortSendsEndsAtItsTimeOrOnEscape) {
+    openLinkPort();
+    keyboard.type("K");
+    auto started = std::chrono::steady_clock::now();
+    waitWhileLinkSends(150);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(140));
+    EXPECT_EQ(linkOutputQueued(), 0);  // a pseudo-terminal keeps nothing back
+    keyboard.type(ESCAPE);
+    EXPECT_THROW(waitWhileLinkSends(5000), LinkInterrupted);
+    EXPECT_EQ(pollKey(), "K");
 }
 
 TEST_F(LinkPortTest, AWaitWithAQueuedKeyBlocksInsteadOfSpinning) {
