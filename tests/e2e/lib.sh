@@ -28,11 +28,20 @@ fail() {
 # Starts a shell command in a fresh 80x25 pane. The pane stays after the command ends, and the
 # command's exit status lands in $WORK/status.
 start_pane() {
-    tmux_ kill-server >/dev/null 2>&1 || true
-    rm -f "$WORK/status"
-    tmux_ new-session -d -x 80 -y 25 -e TERM=tmux-256color -e LANG=C.UTF-8 \
-        "cd '$WORK'; $*; echo \$? > '$WORK/status'; sleep 600"
-    tmux_ set-option -g remain-on-exit on >/dev/null
+    local attempt
+    for attempt in 1 2 3; do
+        tmux_ kill-server >/dev/null 2>&1 || true
+        rm -f "$WORK/status"
+        # On a loaded machine a new tmux server now and then dies as it starts; try again.
+        if tmux_ new-session -d -x 80 -y 25 -e TERM=tmux-256color -e LANG=C.UTF-8 \
+            "cd '$WORK'; $*; echo \$? > '$WORK/status'; sleep 600" 2>"$WORK/tmux.err"; then
+            tmux_ set-option -g remain-on-exit on >/dev/null
+            [ "$attempt" = 1 ] || echo "tmux started on attempt $attempt: $(cat "$WORK/tmux.err")" >&2
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "tmux did not start: $(cat "$WORK/tmux.err")"
 }
 
 screen_text() { tmux_ capture-pane -p; }
