@@ -41,9 +41,13 @@ ProgressLine::~ProgressLine() {
     blank();
 }
 
+bool ProgressLine::due() const {
+    return drawnWidth == 0 || std::chrono::steady_clock::now() - lastDrawn >= REDRAW_INTERVAL;
+}
+
 void ProgressLine::show(int done) {
+    if (!due()) return;
     auto now = std::chrono::steady_clock::now();
-    if (drawnWidth > 0 && now - lastDrawn < REDRAW_INTERVAL) return;
     std::string text = progressText(done, total);
     writeAside(row, PROGRESS_COLUMN, text);
     drawnWidth = text.size();

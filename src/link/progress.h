@@ -21,6 +21,8 @@ struct ProgressLine {
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
+    // Whether a redraw is due: the first one, or a tenth of a second after the last.
+    bool due() const;
     void show(int done);
     void blank();
 

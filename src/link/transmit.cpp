@@ -43,7 +43,7 @@ void showTransmitError(const char* text) {
 void sendBlock(const ProgramSlot& slot) {
     ProgressLine progress(slot.length);
     for (int i = 0; i < slot.length; ++i) {
-        progress.show(std::max(0, i - linkOutputQueued()));
+        if (progress.due()) progress.show(std::max(0, i - linkOutputQueued()));
         writeLinkByte(static_cast<std::uint8_t>(slot.values[i]));
     }
     for (int queued; (queued = linkOutputQueued()) > 0;) {
