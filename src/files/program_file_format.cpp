@@ -130,6 +130,13 @@ ProgramFileReading refused(int line, std::string problem) {
     return reading;
 }
 
+// What keeps a token from being a whole number ("" when it is one), quoting it as given.
+std::string notWholeNumber(const ParsedNumber& number, const std::string& quoted) {
+    if (number.kind == NumberKind::NotNumber) return quoted + " non \x8A un numero";
+    if (number.kind == NumberKind::Fraction) return quoted + " non \x8A un numero intero";
+    return "";
+}
+
 std::string numberLine(long number) {
     return numberField(number) + "\r\n";
 }
@@ -145,12 +152,8 @@ ProgramFileReading readProgramFile(std::string_view bytes) {
 
     ParsedNumber length = parseNumber(token.text);
     std::string lengthText = "la lunghezza " + shown(token.text);
-    if (length.kind == NumberKind::NotNumber) {
-        return refused(token.line, lengthText + " non \x8A un numero");
-    }
-    if (length.kind == NumberKind::Fraction) {
-        return refused(token.line, lengthText + " non \x8A un numero intero");
-    }
+    std::string problem = notWholeNumber(length, lengthText);
+    if (!problem.empty()) return refused(token.line, problem);
     if (length.value < 0) return refused(token.line, lengthText + " \x8A negativa");
     if (length.value > SLOT_CAPACITY) {
         return refused(token.line, lengthText + " supera " + std::to_string(SLOT_CAPACITY));
@@ -169,12 +172,8 @@ ProgramFileReading readProgramFile(std::string_view bytes) {
         }
         ParsedNumber value = parseNumber(token.text);
         std::string valueText = "il valore " + shown(token.text);
-        if (value.kind == NumberKind::NotNumber) {
-            return refused(token.line, valueText + " non \x8A un numero");
-        }
-        if (value.kind == NumberKind::Fraction) {
-            return refused(token.line, valueText + " non \x8A un numero intero");
-        }
+        problem = notWholeNumber(value, valueText);
+        if (!problem.empty()) return refused(token.line, problem);
         if (value.value < VALUE_MIN || value.value > VALUE_MAX) {
             return refused(token.line, valueText + " \x8A fuori da -32768..32767");
         }
