@@ -1,0 +1,454 @@
+// The text form of a program block, both ways, and the viewer's listing as plain text.
+//
+// Import reads each line from left to right and takes, at every place, the longest spelling it
+// knows (a plain character, a listing name, an ASCII or Unicode alias) or a "{N}" escape. Export
+// writes each value's plain spelling unless that reader, looking at what follows, would take a
+// different code or a longer spelling there; then it writes the escape. No spelling holds '{', so
+// an escape written later can only cut a longer reading short, never make one: the choice made
+// for a value stays right whatever is chosen for the values after it.
+#include "core/text/program_text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "console/cp437.h"
+#include "listing/listing.h"
+
+namespace {
+
+constexpr int VALUE_MIN = -32768;
+constexpr int VALUE_MAX = 32767;
+constexpr std::string_view DISPLAY_TEXT = " - Disp -";
+constexpr std::string_view END_TEXT = "END";
+constexpr std::string_view LINE_BREAK_TEXT = "cr";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+// Room enough for the longest spelling ("Graph Integral", 14 bytes) and more.
+constexpr std::size_t MAX_SPELLING_BYTES = 32;
+
+// Spellings import takes beside the listing names and the token table's own ASCII names.
+struct Alias {
+    std::string_view text;
+    int code;
+};
+constexpr Alias EXTRA_ALIASES[] = {
+    {"\\", 92},            // the yen sign's place in ASCII
+    {"^-1", 155},          // the reciprocal, in the manner of "^0.5" and "^1/3"
+    {"\u207B\u00B9", 155},  // ⁻¹
+    {"\u2192", 14},        // →
+    {"\u2260", 17},        // ≠
+    {"\u21D2", 19},        // ⇒
+    {"\u00D7", 169},       // ×
+    {"\u03B8", 206},       // θ
+};
+
+// Listing names that import does not read as their code, because the same characters are
+// ordinary text far more often: "-1" is minus one. The code gets a spelling of its own instead.
+struct Respelling {
+    int code;
+    std::string_view text;
+};
+constexpr Respelling RESPELLINGS[] = {
+    {155, "\u207B\u00B9"},  // ⁻¹
+};
+
+struct Spelling {
+    std::string text;
+    int code;
+};
+
+struct Match {
+    int code = -1;
+    std::size_t length = 0;  // 0: nothing matches
+};
+
+// The spellings import knows, by their first byte, longest first, and each byte code's plain
+// spelling for export. Built once from the token table.
+struct TextTables {
+    std::array<std::vector<Spelling>, 256> byFirstByte;
+    std::array<std::string, 256> plain;  // empty: always escaped
+    std::size_t longest = 0;
+
+    Match longestMatch(std::string_view text) const {
+        if (text.empty()) return {};
+        for (const Spelling& spelling : byFirstByte[static_cast<unsigned char>(text[0])]) {
+            if (text.starts_with(spelling.text)) return {spelling.code, spelling.text.size()};
+        }
+        return {};
+    }
+};
+
+int codeOfTokenName(int index) {
+    return index < 32 ? index : index - 32 + 127;
+}
+
+TextTables buildTables() {
+    if (tokenText(0).empty()) buildTokenTable();
+    TextTables tables;
+    std::vector<Spelling> all;
+    // The first spelling of a text decides its code: plain characters, then the listing names in
+    // code order (so a shared name means its lowest code), then the aliases.
+    for (int code = 32; code < 127; ++code) {
+        if (code != '{') all.push_back({cp437ToUtf8(tokenText(code)), code});
+    }
+    for (int code = 0; code < TOKEN_COUNT; ++code) {
+        std::string text = cp437ToUtf8(tokenText(code));
+        if (code == LINE_BREAK_CODE) continue;
+        bool respelled = std::any_of(std::begin(RESPELLINGS), std::end(RESPELLINGS),
+                                     [&](const Respelling& r) { return r.code == code; });
+        if (!respelled) all.push_back({text, code});
+    }
+    for (const Respelling& respelling : RESPELLINGS) {
+        all.push_back({std::string(respelling.text), respelling.code});
+    }
+    for (int index = 0; index < TOKEN_NAME_COUNT; ++index) {
+        int code = codeOfTokenName(index);
+        std::string_view name = TOKEN_NAMES[index];
+        if (code != LINE_BREAK_CODE && name != "-1") all.push_back({std::string(name), code});
+    }
+    for (const Alias& alias : EXTRA_ALIASES) {
+        all.push_back({std::string(alias.text), alias.code});
+    }
+
+    for (const Spelling& spelling : all) {
+        auto& bucket = tables.byFirstByte[static_cast<unsigned char>(spelling.text[0])];
+        bool known = std::any_of(bucket.begin(), bucket.end(),
+                                 [&](const Spelling& s) { return s.text == spelling.text; });
+        if (!known) bucket.push_back(spelling);
+        tables.longest = std::max(tables.longest, spelling.text.size());
+    }
+    if (tables.longest > MAX_SPELLING_BYTES) std::abort();
+    for (auto& bucket : tables.byFirstByte) {
+        std::stable_sort(bucket.begin(), bucket.end(), [](const Spelling& a, const Spelling& b) {
+            return a.text.size() > b.text.size();
+        });
+    }
+
+    for (int code = 0; code < TOKEN_COUNT; ++code) {
+        if (code == '{' || code == LINE_BREAK_CODE) continue;
+        tables.plain[code] = cp437ToUtf8(tokenText(code));
+    }
+    for (const Respelling& respelling : RESPELLINGS) {
+        tables.plain[respelling.code] = std::string(respelling.text);
+    }
+    return tables;
+}
+
+const TextTables& textTables() {
+    static const TextTables tables = buildTables();
+    return tables;
+}
+
+bool isByte(int value) {
+    return value >= 0 && value <= 255;
+}
+
+std::string escaped(int value) {
+    return "{" + std::to_string(value) + "}";
+}
+
+// --- Export ---------------------------------------------------------------------------------
+
+// Whether the plain spelling of values[at] would read back as something else.
+bool needsEscape(std::span<const std::int16_t> values, std::size_t at, const TextTables& tables) {
+    int value = values[at];
+    const std::string& plain = tables.plain[value];
+    if (plain.empty()) return true;
+    bool lastOnLine = at + 1 == values.size() || values[at + 1] == LINE_BREAK_CODE;
+    // A space at a line's end would be invisible, and editors drop it.
+    if (value == ' ' && lastOnLine) return true;
+    // What the reader sees from here: no spelling is longer than `tables.longest`, so that much
+    // of the following values' plain spellings decides.
+    char ahead[2 * MAX_SPELLING_BYTES];
+    std::size_t size = 0;
+    auto append = [&](std::string_view text) {
+        std::size_t count = std::min(text.size(), sizeof ahead - size);
+        std::memcpy(ahead + size, text.data(), count);
+        size += count;
+    };
+    append(plain);
+    for (std::size_t next = at + 1; next < values.size() && size < tables.longest; ++next) {
+        int following = values[next];
+        if (following == LINE_BREAK_CODE) break;
+        if (!isByte(following) || tables.plain[following].empty()) {
+            append("{");
+            break;
+        }
+        append(tables.plain[following]);
+        if (following == DISPLAY_CODE) break;
+    }
+    Match match = tables.longestMatch(std::string_view(ahead, size));
+    return match.code != value || match.length != plain.size();
+}
+
+// The program's values as lines: 13 ends a line, 12 is written and ends one, and the text's last
+// line end (written unless a 12 has just written it) stands for no value.
+std::string valuesText(std::span<const std::int16_t> values) {
+    const TextTables& tables = textTables();
+    std::string text;
+    text.reserve(values.size() * 2 + 1);
+    for (std::size_t at = 0; at < values.size(); ++at) {
+        int value = values[at];
+        if (value == LINE_BREAK_CODE) {
+            text += '\n';
+        } else if (!isByte(value) || needsEscape(values, at, tables)) {
+            text += escaped(value);
+        } else {
+            text += tables.plain[value];
+        }
+        if (value == DISPLAY_CODE) text += '\n';
+    }
+    if (values.empty() || values.back() != DISPLAY_CODE) text += '\n';
+    return text;
+}
+
+// --- Import ---------------------------------------------------------------------------------
+
+struct Line {
+    std::string_view text;
+    bool terminated = false;  // followed by a line end
+    bool lastInText = false;  // nothing follows its line end
+};
+
+std::size_t columnOf(std::string_view line, std::size_t byteOffset) {
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < byteOffset && i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+    }
+    return column;
+}
+
+// The character at the start of `text`, for a message: itself and its code point.
+std::string describeCharacter(std::string_view text) {
+    auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (size == 0 || size > text.size()) return "a byte that is not UTF-8";
+    char32_t code = lead < 0x80 ? lead : lead & (0x3F >> (size - 1));
+    for (std::size_t k = 1; k < size; ++k) {
+        auto next = static_cast<unsigned char>(text[k]);
+        if ((next & 0xC0) != 0x80) return "a byte that is not UTF-8";
+        code = (code << 6) | (next & 0x3F);
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
+    bool printable = code >= 0x20 && code != 0x7F && !(code >= 0x80 && code < 0xA0);
+    if (!printable) return number;
+    return "'" + std::string(text.substr(0, size)) + "' (" + number + ")";
+}
+
+struct Reader {
+    BlockForm form = BlockForm::Standard;
+    ProgramValues values;
+    std::size_t capacity = BLOCK_CAPACITY - 3;  // room left beside the framing
+    TextProblem problem;
+    int lineNumber = 0;
+
+    bool fail(std::string_view line, std::size_t at, std::string message) {
+        problem = {lineNumber, static_cast<int>(columnOf(line, at)), std::move(message)};
+        return false;
+    }
+
+    bool add(int value, std::string_view line, std::size_t at) {
+        if (form != BlockForm::Other && !isByte(value)) {
+            return fail(line, at,
+                        "value " + std::to_string(value) + " is not a byte (0-255); only a " +
+                            std::string(BLOCK_MARKER) + " text can hold it");
+        }
+        if (values.size() >= capacity) {
+            return fail(line, at,
+                        "program over " + std::to_string(BLOCK_CAPACITY) + " bytes" +
+                            (form == BlockForm::Other ? "" : " with its framing"));
+        }
+        values.push_back(static_cast<std::int16_t>(value));
+        return true;
+    }
+
+    // "{N}" at line[at]; moves `at` past it.
+    bool readEscape(std::string_view line, std::size_t& at) {
+        std::size_t close = line.find('}', at);
+        std::size_t nextOpen = line.find('{', at + 1);
+        if (close == std::string_view::npos || (nextOpen != std::string_view::npos && nextOpen < close)) {
+            return fail(line, at, "'{' without its '}'");
+        }
+        std::string_view inside = line.substr(at + 1, close - at - 1);
+        std::size_t digits = inside.starts_with('-') ? 1 : 0;
+        bool numeric = inside.size() > digits && inside.size() - digits <= 6 &&
+                       std::all_of(inside.begin() + static_cast<long>(digits), inside.end(),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+        if (!numeric) {
+            return fail(line, at, "unknown escape {" + std::string(inside) + "}: a value is written {N}");
+        }
+        int value = 0;
+        std::from_chars(inside.data(), inside.data() + inside.size(), value);
+        if (value < VALUE_MIN || value > VALUE_MAX) {
+            return fail(line, at, "value " + std::string(inside) + " out of range -32768..32767");
+        }
+        if (!add(value, line, at)) return false;
+        at = close + 1;
+        return true;
+    }
+
+    bool readLine(const Line& line, const TextTables& tables) {
+        std::string_view text = line.text;
+        std::size_t at = 0;
+        int lastValue = -1;
+        while (at < text.size()) {
+            if (text[at] == '{') {
+                if (!readEscape(text, at)) return false;
+            } else {
+                Match match = tables.longestMatch(text.substr(at));
+                if (match.length == 0) {
+                    return fail(text, at, "unknown character " + describeCharacter(text.substr(at)));
+                }
+                if (!add(match.code, text, at)) return false;
+                at += match.length;
+            }
+            lastValue = values.back();
+        }
+        // The line end after a display command belongs to it; the text's last one is no value.
+        if (line.terminated && lastValue != DISPLAY_CODE && !line.lastInText) {
+            return add(LINE_BREAK_CODE, text, text.size());
+        }
+        return true;
+    }
+};
+
+std::vector<Line> splitLines(std::string_view text) {
+    std::vector<Line> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        Line line;
+        if (end == std::string_view::npos) {
+            line.text = text.substr(at);
+            at = text.size();
+        } else {
+            line.text = text.substr(at, end - at);
+            line.terminated = true;
+            at = end + 1;
+        }
+        if (line.terminated && line.text.ends_with('\r')) line.text.remove_suffix(1);
+        line.lastInText = at == text.size();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+ProgramValues framed(const ProgramValues& program, bool withEnd) {
+    ProgramValues block;
+    block.reserve(program.size() + 3);
+    block.push_back(BLOCK_START_CODE);
+    block.insert(block.end(), program.begin(), program.end());
+    if (withEnd) block.push_back(END_CODE);
+    block.push_back(static_cast<std::int16_t>(blockCheckByte(block)));
+    return block;
+}
+
+}  // namespace
+
+int blockCheckByte(std::span<const std::int16_t> bytes) {
+    unsigned sum = 0;
+    for (std::int16_t value : bytes)
+        sum += static_cast<unsigned>(value) & 0xFFu;
+    return static_cast<int>((BLOCK_SUM - sum) & 0xFFu);
+}
+
+BlockFacts blockFacts(std::span<const std::int16_t> block) {
+    BlockFacts facts;
+    facts.length = static_cast<int>(block.size());
+    unsigned sum = 0;
+    for (std::int16_t value : block) {
+        if (!isByte(value)) ++facts.valuesOutOfByteRange;
+        sum += static_cast<unsigned>(value) & 0xFFu;
+    }
+    facts.sum = static_cast<int>(sum & 0xFFu);
+    facts.framed = block.size() >= 2 && block[0] == BLOCK_START_CODE;
+    facts.checkByteRight =
+        facts.framed && facts.valuesOutOfByteRange == 0 && facts.sum == BLOCK_SUM;
+    if (facts.checkByteRight) {
+        bool endsWithEnd = block.size() >= 3 && block[block.size() - 2] == END_CODE;
+        facts.form = endsWithEnd ? BlockForm::Standard : BlockForm::StandardWithoutEnd;
+    }
+    return facts;
+}
+
+std::string programToText(std::span<const std::int16_t> block) {
+    switch (blockFacts(block).form) {
+        case BlockForm::Standard:
+            return valuesText(block.subspan(1, block.size() - 3));
+        case BlockForm::StandardWithoutEnd:
+            return std::string(NO_END_MARKER) + "\n" + valuesText(block.subspan(1, block.size() - 2));
+        case BlockForm::Other:
+            break;
+    }
+    return std::string(BLOCK_MARKER) + "\n" + valuesText(block);
+}
+
+TextReading textToProgram(std::string_view text) {
+    const TextTables& tables = textTables();
+    if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
+    std::vector<Line> lines = splitLines(text);
+
+    Reader reader;
+    std::size_t first = 0;
+    if (!lines.empty()) {
+        if (lines[0].text == NO_END_MARKER) {
+            reader.form = BlockForm::StandardWithoutEnd;
+            reader.capacity = BLOCK_CAPACITY - 2;
+            first = 1;
+        } else if (lines[0].text == BLOCK_MARKER) {
+            reader.form = BlockForm::Other;
+            reader.capacity = BLOCK_CAPACITY;
+            first = 1;
+        }
+    }
+    for (std::size_t index = first; index < lines.size(); ++index) {
+        reader.lineNumber = static_cast<int>(index) + 1;
+        if (!reader.readLine(lines[index], tables)) {
+            TextReading reading;
+            reading.problem = reader.problem;
+            return reading;
+        }
+    }
+
+    TextReading reading;
+    reading.valid = true;
+    switch (reader.form) {
+        case BlockForm::Standard:
+            reading.block = framed(reader.values, true);
+            break;
+        case BlockForm::StandardWithoutEnd:
+            reading.block = framed(reader.values, false);
+            break;
+        case BlockForm::Other:
+            reading.block = std::move(reader.values);
+            break;
+    }
+    return reading;
+}
+
+std::string programListing(std::span<const std::int16_t> block) {
+    if (tokenText(0).empty()) buildTokenTable();
+    std::string listing;
+    std::size_t listed = block.empty() ? 0 : block.size() - 1;
+    for (std::size_t at = 0; at < listed; ++at) {
+        int value = block[at];
+        std::string text = isByte(value) ? cp437ToUtf8(tokenText(value))
+                                         : "[" + std::to_string(value) + "]";
+        if (text == LINE_BREAK_TEXT) {
+            listing += '\n';
+        } else if (text == END_TEXT) {
+            listing += "\nEND\n";
+        } else if (text == DISPLAY_TEXT) {
+            listing += text + "\n";
+        } else {
+            listing += text;
+        }
+    }
+    listing += '\n';
+    return listing;
+}

@@ -1,0 +1,49 @@
+// fxp's files: reading a whole input (a file or standard input), writing an output atomically
+// without replacing an existing file unless asked, and a program block to and from the bytes of
+// a program file. Every function says what went wrong instead of ending the program, so each
+// verb can report it in one line and exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/text/program_text.h"
+
+// The name that stands for standard input or standard output.
+constexpr std::string_view STANDARD_STREAM = "-";
+
+// Reads a file whole ("-": standard input). False, with `error` saying why, for a missing or
+// unreadable file, a directory, or more than `maxBytes` bytes.
+bool readInput(const std::string& path, std::size_t maxBytes, std::string& bytes,
+               std::string& error);
+
+enum class Overwrite { Refuse, Replace };
+
+// Writes a temporary file beside `path`, flushes it to the disk and only then puts it in place,
+// so `path` either stays as it was or holds all of `bytes`. With Overwrite::Refuse an existing
+// `path` is left alone and the write fails. A replaced file keeps its permissions.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, Overwrite overwrite,
+                         std::string& error);
+
+bool writeStandardOutput(std::string_view bytes, std::string& error);
+
+// Writes to `path`, or to standard output when it is "-".
+bool writeOutput(const std::string& path, std::string_view bytes, Overwrite overwrite,
+                 std::string& error);
+
+// The block a program file holds: the values at indices 0 to L - 1. The file's value at index L
+// lies behind the program and is not part of it.
+struct ProgramFileBlock {
+    bool valid = false;
+    ProgramValues block;
+    int problemLine = 0;
+    std::string problem;  // UTF-8
+};
+
+ProgramFileBlock programFileBlock(std::string_view fileBytes);
+
+// The program file that holds a block of 0 to 4096 values, with 0 as its value at index L.
+std::string programFileBytes(std::span<const std::int16_t> block);

@@ -1,0 +1,325 @@
+// fxp: the command-line companion. Shows, converts and checks program files without the menu:
+// the listing, the text form both ways, and a check of each block's framing. Exit status 0 when
+// done, 1 when it failed (one line on standard error says what and why), 2 for a usage error.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/text/program_text.h"
+#include "files/program_file.h"
+#include "fxp/fxp_files.h"
+
+#ifndef PONTECALC_VERSION
+#define PONTECALC_VERSION "0"
+#endif
+
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// A text of 4096 values, each an escape as long as "{-32768}", with its line ends, is far below.
+constexpr std::size_t TEXT_MAX_BYTES = 1 << 20;
+
+const char* const HELP = R"(usage: fxp VERB [OPTIONS] [FILE...]
+
+Programs of a Casio fx-7700/fx-9700 calculator without the menu program.
+
+verbs:
+  show FILE.fxp                      the listing, as V shows it, without pages
+  export FILE.fxp [-o FILE.txt]      the program as text (standard output by default)
+  import FILE.txt [-o FILE.fxp]      a program file from the text form
+  check FILE.fxp...                  whether each file is readable and its block sound
+  receive [-o FILE.fxp]              take one program from the calculator (not built yet)
+  send FILE.fxp [--yes | --no]       send one program to the calculator (not built yet)
+
+  fxp VERB --help                    the verb's own help
+  fxp --version                      the version
+
+Exit status: 0 done, 1 failed (one line on standard error says why), 2 usage error.
+)";
+
+struct Options {
+    std::string output;  // -o; empty when not given
+    bool force = false;
+    bool yes = false;
+    bool no = false;
+};
+
+struct Verb {
+    const char* name;
+    const char* help;
+    int (*run)(const std::vector<std::string>& files, const Options& options);
+};
+
+int failed(const std::string& what, const std::string& why) {
+    std::cerr << "fxp: " << what << ": " << why << "\n";
+    return EXIT_FAILED;
+}
+
+int usage(const std::string& verb, const std::string& problem) {
+    std::cerr << "fxp" << (verb.empty() ? "" : " " + verb) << ": " << problem << " (fxp "
+              << (verb.empty() ? "" : verb + " ") << "--help)\n";
+    return EXIT_USAGE;
+}
+
+std::string shownName(const std::string& path) {
+    return path == STANDARD_STREAM ? "<stdin>" : path;
+}
+
+// Reads and decodes one program file; false after reporting why it cannot be read.
+bool readProgramBlock(const std::string& path, ProgramValues& block, std::string& problem) {
+    std::string bytes;
+    std::string error;
+    if (!readInput(path, PROGRAM_FILE_MAX_BYTES, bytes, error)) {
+        problem = error;
+        return false;
+    }
+    ProgramFileBlock reading = programFileBlock(bytes);
+    if (!reading.valid) {
+        problem = "line " + std::to_string(reading.problemLine) + ": " + reading.problem;
+        return false;
+    }
+    block = std::move(reading.block);
+    return true;
+}
+
+Overwrite overwriteOf(const Options& options) {
+    return options.force ? Overwrite::Replace : Overwrite::Refuse;
+}
+
+int runShow(const std::vector<std::string>& files, const Options&) {
+    ProgramValues block;
+    std::string problem;
+    if (!readProgramBlock(files[0], block, problem)) return failed(shownName(files[0]), problem);
+    std::string error;
+    if (!writeStandardOutput(programListing(block), error)) return failed("show", error);
+    return EXIT_DONE;
+}
+
+int runExport(const std::vector<std::string>& files, const Options& options) {
+    ProgramValues block;
+    std::string problem;
+    if (!readProgramBlock(files[0], block, problem)) return failed(shownName(files[0]), problem);
+    std::string output = options.output.empty() ? std::string(STANDARD_STREAM) : options.output;
+    std::string error;
+    if (!writeOutput(output, programToText(block), overwriteOf(options), error)) {
+        return failed(output, error);
+    }
+    return EXIT_DONE;
+}
+
+// FILE.txt becomes FILE.fxp; a name without ".txt" gets ".fxp" added; standard input goes to
+// standard output.
+std::string importedName(const std::string& input) {
+    if (input == STANDARD_STREAM) return input;
+    std::string stem = input;
+    if (stem.size() > 4 && stem.ends_with(".txt")) stem.resize(stem.size() - 4);
+    return stem + PROGRAM_FILE_EXTENSION;
+}
+
+int runImport(const std::vector<std::string>& files, const Options& options) {
+    std::string text;
+    std::string error;
+    if (!readInput(files[0], TEXT_MAX_BYTES, text, error)) return failed(shownName(files[0]), error);
+    TextReading reading = textToProgram(text);
+    if (!reading.valid) {
+        std::cerr << shownName(files[0]) << ":" << reading.problem.line << ":"
+                  << reading.problem.column << ": " << reading.problem.message << "\n";
+        return EXIT_FAILED;
+    }
+    std::string output = options.output.empty() ? importedName(files[0]) : options.output;
+    if (!writeOutput(output, programFileBytes(reading.block), overwriteOf(options), error)) {
+        return failed(output, error);
+    }
+    return EXIT_DONE;
+}
+
+// One line about a readable block; says whether it has a problem.
+bool describeBlock(const ProgramValues& block, std::string& line) {
+    BlockFacts facts = blockFacts(block);
+    line += "readable, " + std::to_string(facts.length) + " bytes, " +
+            std::to_string(facts.valuesOutOfByteRange) + " values out of byte range, ";
+    bool problem = facts.valuesOutOfByteRange > 0;
+    if (!facts.framed) {
+        line += "no standard framing, no check byte";
+    } else if (facts.valuesOutOfByteRange > 0) {
+        line += "standard framing, check byte not checked";
+    } else if (facts.checkByteRight) {
+        line += "standard framing, check byte right";
+        if (facts.form == BlockForm::StandardWithoutEnd) line += ", no END";
+    } else {
+        line += "standard framing, check byte wrong (the bytes add up to " +
+                std::to_string(facts.sum) + ", not " + std::to_string(BLOCK_SUM) + ")";
+        problem = true;
+    }
+    return problem;
+}
+
+int runCheck(const std::vector<std::string>& files, const Options&) {
+    bool anyProblem = false;
+    std::string report;
+    for (const std::string& file : files) {
+        ProgramValues block;
+        std::string problem;
+        std::string line = shownName(file) + ": ";
+        if (readProgramBlock(file, block, problem)) {
+            anyProblem = describeBlock(block, line) || anyProblem;
+        } else {
+            line += "unreadable: " + problem;
+            anyProblem = true;
+        }
+        report += line + "\n";
+    }
+    std::string error;
+    if (!writeStandardOutput(report, error)) return failed("check", error);
+    return anyProblem ? EXIT_FAILED : EXIT_DONE;
+}
+
+int runNotBuilt(const std::vector<std::string>&, const Options&) {
+    std::cerr << "fxp: the link verbs receive and send are not built yet in this version\n";
+    return EXIT_FAILED;
+}
+
+const char* const SHOW_HELP = R"(usage: fxp show FILE.fxp
+
+Writes the program's listing to standard output as UTF-8, exactly as V lists it, without pages:
+each byte code by its name, the calculator's symbols as Unicode, a new line where the program
+has one, " - Disp -" ending its line and END on a line of its own. The last byte, the check
+byte, is not listed. FILE "-" reads standard input.
+)";
+
+const char* const EXPORT_HELP = R"(usage: fxp export FILE.fxp [-o FILE.txt] [--force]
+
+Writes the program as text (see fxp(1) for the form): one program line a text line, the
+listing's names, "{N}" where a name would read back as another code. Importing the text gives
+back the same block. FILE "-" reads standard input.
+
+  -o, --output FILE   write FILE (atomically) instead of standard output
+  --force             replace FILE when it exists
+)";
+
+const char* const IMPORT_HELP = R"(usage: fxp import FILE.txt [-o FILE.fxp] [--force]
+
+Reads a program in the text form and writes it as a program file, atomically (a temporary file,
+flushed to the disk, then renamed). The ':' before the program, its final END and the check byte
+are put back unless the text's first line says otherwise ("{no END}", "{block}"). ASCII names
+are taken for the symbols: x2, pi, Sigma x, ->, >=, =<, ^-1, theta, \ for the yen sign.
+The first problem is reported as FILE:LINE:COLUMN: message, and nothing is written.
+
+  -o, --output FILE   the program file to write (default: FILE.txt as FILE.fxp; for "-",
+                      standard input, the default is standard output; "-o -" writes there too)
+  --force             replace the output when it exists
+)";
+
+const char* const CHECK_HELP = R"(usage: fxp check FILE.fxp...
+
+One line per file: readable or why not, its length, how many values lie outside 0-255, whether
+the block has the standard framing (':' first) and whether its check byte is right. Exit
+status 1 when any file is unreadable, holds a value outside 0-255 or has a wrong check byte.
+)";
+
+const char* const RECEIVE_HELP = R"(usage: fxp receive [-o FILE.fxp] [--force] [--port DEV]
+
+Not built yet. Will wait for the calculator to send one program and write it (by default as
+prog-YYYYMMDD-HHMMSS.fxp), the block's check byte verified.
+)";
+
+const char* const SEND_HELP = R"(usage: fxp send FILE.fxp [--yes | --no] [--port DEV]
+
+Not built yet. Will send one program to the calculator; --yes or --no answers the memory-full
+question.
+)";
+
+const Verb VERBS[] = {
+    {"show", SHOW_HELP, runShow},
+    {"export", EXPORT_HELP, runExport},
+    {"import", IMPORT_HELP, runImport},
+    {"check", CHECK_HELP, runCheck},
+    {"receive", RECEIVE_HELP, runNotBuilt},
+    {"send", SEND_HELP, runNotBuilt},
+};
+
+const Verb* findVerb(const std::string& name) {
+    for (const Verb& verb : VERBS) {
+        if (name == verb.name) return &verb;
+    }
+    return nullptr;
+}
+
+// How many files each verb takes: at least, and at most (-1: any number).
+struct FileCount {
+    int least;
+    int most;
+};
+
+FileCount fileCountOf(const std::string& verb) {
+    if (verb == "check") return {1, -1};
+    if (verb == "receive") return {0, 0};
+    return {1, 1};
+}
+
+bool takesOutput(const std::string& verb) {
+    return verb == "export" || verb == "import" || verb == "receive";
+}
+
+int runVerb(const Verb& verb, const std::vector<std::string>& arguments) {
+    std::string name = verb.name;
+    Options options;
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            std::cout << verb.help;
+            return EXIT_DONE;
+        } else if (takesOutput(name) && (argument == "-o" || argument == "--output")) {
+            if (at + 1 == arguments.size()) return usage(name, argument + " needs a file name");
+            options.output = arguments[++at];
+            if (options.output.empty()) return usage(name, "an empty output name");
+        } else if (takesOutput(name) && argument.starts_with("--output=")) {
+            options.output = argument.substr(9);
+            if (options.output.empty()) return usage(name, "an empty output name");
+        } else if (argument == "--force" && name != "show" && name != "check") {
+            options.force = true;
+        } else if (name == "send" && (argument == "--yes" || argument == "--no")) {
+            (argument == "--yes" ? options.yes : options.no) = true;
+        } else {
+            return usage(name, "unknown option " + argument);
+        }
+    }
+    FileCount count = fileCountOf(name);
+    int given = static_cast<int>(files.size());
+    if (given < count.least) return usage(name, "missing FILE");
+    if (count.most >= 0 && given > count.most) return usage(name, "too many files");
+    if (options.yes && options.no) return usage(name, "--yes and --no together");
+    return verb.run(files, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty()) {
+        std::cerr << HELP;
+        return EXIT_USAGE;
+    }
+    const std::string& first = arguments[0];
+    if (first == "--help" || first == "-h" || first == "help") {
+        std::cout << HELP;
+        return EXIT_DONE;
+    }
+    if (first == "--version") {
+        std::cout << "fxp " << PONTECALC_VERSION << "\n";
+        return EXIT_DONE;
+    }
+    const Verb* verb = findVerb(first);
+    if (verb == nullptr) return usage("", "unknown verb " + first);
+    return runVerb(*verb, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+}
