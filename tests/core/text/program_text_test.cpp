@@ -37,18 +37,34 @@ std::string show(const ProgramValues& block) {
     return text;
 }
 
+// Where two blocks first differ, with a few values around it: a whole slot is too long to read.
+std::string difference(const ProgramValues& expected, const ProgramValues& seen) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < seen.size() && expected[at] == seen[at])
+        ++at;
+    std::size_t from = at < 4 ? 0 : at - 4;
+    auto window = [&](const ProgramValues& block) {
+        std::size_t to = std::min(block.size(), from + 8);
+        return show(ProgramValues(block.begin() + static_cast<long>(std::min(from, block.size())),
+                                  block.begin() + static_cast<long>(to)));
+    };
+    return "lengths " + std::to_string(expected.size()) + " and " + std::to_string(seen.size()) +
+           ", first difference at " + std::to_string(at) + ": from " + std::to_string(from) +
+           " expected " + window(expected) + "seen " + window(seen);
+}
+
 // Import of export gives the block back; false (with a message) when it does not.
 ::testing::AssertionResult roundTrips(const ProgramValues& block) {
     std::string text = programToText(block);
     TextReading back = textToProgram(text);
     if (!back.valid) {
         return ::testing::AssertionFailure()
-               << "block " << show(block) << "exported as \"" << text << "\" is refused at "
+               << "the export \"" << text.substr(0, 200) << "\" is refused at "
                << back.problem.line << ":" << back.problem.column << ": " << back.problem.message;
     }
     if (back.block != block) {
-        return ::testing::AssertionFailure() << "block " << show(block) << "exported as \"" << text
-                                             << "\" reads back as " << show(back.block);
+        return ::testing::AssertionFailure() << "the export \"" << text.substr(0, 200)
+                                             << "\" reads back wrong: " << difference(block, back.block);
     }
     return ::testing::AssertionSuccess();
 }
