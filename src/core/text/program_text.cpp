@@ -71,6 +71,9 @@ struct Match {
 struct TextTables {
     std::array<std::vector<Spelling>, 256> byFirstByte;
     std::array<std::string, 256> plain;  // empty: always escaped
+    // The plain spelling reads as its code and begins no longer spelling, so what follows it
+    // cannot change how it reads.
+    std::array<bool, 256> standsAlone{};
     std::size_t longest = 0;
 
     Match longestMatch(std::string_view text) const {
@@ -86,6 +89,11 @@ int codeOfTokenName(int index) {
     return index < 32 ? index : index - 32 + 127;
 }
 
+bool isRespelled(int code) {
+    return std::any_of(std::begin(RESPELLINGS), std::end(RESPELLINGS),
+                       [&](const Respelling& r) { return r.code == code; });
+}
+
 TextTables buildTables() {
     if (tokenText(0).empty()) buildTokenTable();
     TextTables tables;
@@ -96,11 +104,9 @@ TextTables buildTables() {
         if (code != '{') all.push_back({cp437ToUtf8(tokenText(code)), code});
     }
     for (int code = 0; code < TOKEN_COUNT; ++code) {
-        std::string text = cp437ToUtf8(tokenText(code));
-        if (code == LINE_BREAK_CODE) continue;
-        bool respelled = std::any_of(std::begin(RESPELLINGS), std::end(RESPELLINGS),
-                                     [&](const Respelling& r) { return r.code == code; });
-        if (!respelled) all.push_back({text, code});
+        if (code != LINE_BREAK_CODE && !isRespelled(code)) {
+            all.push_back({cp437ToUtf8(tokenText(code)), code});
+        }
     }
     for (const Respelling& respelling : RESPELLINGS) {
         all.push_back({std::string(respelling.text), respelling.code});
@@ -108,7 +114,7 @@ TextTables buildTables() {
     for (int index = 0; index < TOKEN_NAME_COUNT; ++index) {
         int code = codeOfTokenName(index);
         std::string_view name = TOKEN_NAMES[index];
-        if (code != LINE_BREAK_CODE && name != "-1") all.push_back({std::string(name), code});
+        if (code != LINE_BREAK_CODE && !isRespelled(code)) all.push_back({std::string(name), code});
     }
     for (const Alias& alias : EXTRA_ALIASES) {
         all.push_back({std::string(alias.text), alias.code});
@@ -135,6 +141,16 @@ TextTables buildTables() {
     for (const Respelling& respelling : RESPELLINGS) {
         tables.plain[respelling.code] = std::string(respelling.text);
     }
+    for (int code = 0; code < TOKEN_COUNT; ++code) {
+        const std::string& plain = tables.plain[code];
+        if (plain.empty()) continue;
+        Match alone = tables.longestMatch(plain);
+        const auto& bucket = tables.byFirstByte[static_cast<unsigned char>(plain[0])];
+        bool beginsLonger = std::any_of(bucket.begin(), bucket.end(), [&](const Spelling& s) {
+            return s.text.size() > plain.size() && s.text.starts_with(plain);
+        });
+        tables.standsAlone[code] = alone.code == code && alone.length == plain.size() && !beginsLonger;
+    }
     return tables;
 }
 
@@ -147,8 +163,12 @@ bool isByte(int value) {
     return value >= 0 && value <= 255;
 }
 
-std::string escaped(int value) {
-    return "{" + std::to_string(value) + "}";
+void appendEscape(std::string& text, int value) {
+    char digits[8];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text += '{';
+    text.append(digits, static_cast<std::size_t>(end - digits));
+    text += '}';
 }
 
 // --- Export ---------------------------------------------------------------------------------
@@ -161,6 +181,7 @@ bool needsEscape(std::span<const std::int16_t> values, std::size_t at, const Tex
     bool lastOnLine = at + 1 == values.size() || values[at + 1] == LINE_BREAK_CODE;
     // A space at a line's end would be invisible, and editors drop it.
     if (value == ' ' && lastOnLine) return true;
+    if (tables.standsAlone[value]) return false;
     // What the reader sees from here: no spelling is longer than `tables.longest`, so that much
     // of the following values' plain spellings decides.
     char ahead[2 * MAX_SPELLING_BYTES];
@@ -187,23 +208,21 @@ bool needsEscape(std::span<const std::int16_t> values, std::size_t at, const Tex
 
 // The program's values as lines: 13 ends a line, 12 is written and ends one, and the text's last
 // line end (written unless a 12 has just written it) stands for no value.
-std::string valuesText(std::span<const std::int16_t> values) {
+void appendValuesText(std::string& text, std::span<const std::int16_t> values) {
     const TextTables& tables = textTables();
-    std::string text;
-    text.reserve(values.size() * 2 + 1);
+    text.reserve(text.size() + values.size() * 3 + 1);
     for (std::size_t at = 0; at < values.size(); ++at) {
         int value = values[at];
         if (value == LINE_BREAK_CODE) {
             text += '\n';
         } else if (!isByte(value) || needsEscape(values, at, tables)) {
-            text += escaped(value);
+            appendEscape(text, value);
         } else {
             text += tables.plain[value];
         }
         if (value == DISPLAY_CODE) text += '\n';
     }
     if (values.empty() || values.back() != DISPLAY_CODE) text += '\n';
-    return text;
 }
 
 // --- Import ---------------------------------------------------------------------------------
@@ -242,8 +261,8 @@ std::string describeCharacter(std::string_view text) {
 
 struct Reader {
     BlockForm form = BlockForm::Standard;
-    ProgramValues values;
-    std::size_t capacity = BLOCK_CAPACITY - 3;  // room left beside the framing
+    ProgramValues values{BLOCK_START_CODE};  // the block so far
+    std::size_t capacity = BLOCK_CAPACITY - 2;  // what it may hold before its END and check byte
     TextProblem problem;
     int lineNumber = 0;
 
@@ -317,35 +336,21 @@ struct Reader {
     }
 };
 
-std::vector<Line> splitLines(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        Line line;
-        if (end == std::string_view::npos) {
-            line.text = text.substr(at);
-            at = text.size();
-        } else {
-            line.text = text.substr(at, end - at);
-            line.terminated = true;
-            at = end + 1;
-        }
-        if (line.terminated && line.text.ends_with('\r')) line.text.remove_suffix(1);
-        line.lastInText = at == text.size();
-        lines.push_back(line);
+// The line that begins at `at`, moving `at` past it and its line end.
+Line nextLine(std::string_view text, std::size_t& at) {
+    std::size_t end = text.find('\n', at);
+    Line line;
+    if (end == std::string_view::npos) {
+        line.text = text.substr(at);
+        at = text.size();
+    } else {
+        line.text = text.substr(at, end - at);
+        line.terminated = true;
+        at = end + 1;
     }
-    return lines;
-}
-
-ProgramValues framed(const ProgramValues& program, bool withEnd) {
-    ProgramValues block;
-    block.reserve(program.size() + 3);
-    block.push_back(BLOCK_START_CODE);
-    block.insert(block.end(), program.begin(), program.end());
-    if (withEnd) block.push_back(END_CODE);
-    block.push_back(static_cast<std::int16_t>(blockCheckByte(block)));
-    return block;
+    if (line.terminated && line.text.ends_with('\r')) line.text.remove_suffix(1);
+    line.lastInText = at == text.size();
+    return line;
 }
 
 }  // namespace
@@ -377,56 +382,56 @@ BlockFacts blockFacts(std::span<const std::int16_t> block) {
 }
 
 std::string programToText(std::span<const std::int16_t> block) {
+    std::string text;
     switch (blockFacts(block).form) {
         case BlockForm::Standard:
-            return valuesText(block.subspan(1, block.size() - 3));
+            appendValuesText(text, block.subspan(1, block.size() - 3));
+            break;
         case BlockForm::StandardWithoutEnd:
-            return std::string(NO_END_MARKER) + "\n" + valuesText(block.subspan(1, block.size() - 2));
+            text.append(NO_END_MARKER).append("\n");
+            appendValuesText(text, block.subspan(1, block.size() - 2));
+            break;
         case BlockForm::Other:
+            text.append(BLOCK_MARKER).append("\n");
+            appendValuesText(text, block);
             break;
     }
-    return std::string(BLOCK_MARKER) + "\n" + valuesText(block);
+    return text;
 }
 
 TextReading textToProgram(std::string_view text) {
     const TextTables& tables = textTables();
     if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
-    std::vector<Line> lines = splitLines(text);
-
     Reader reader;
-    std::size_t first = 0;
-    if (!lines.empty()) {
-        if (lines[0].text == NO_END_MARKER) {
-            reader.form = BlockForm::StandardWithoutEnd;
-            reader.capacity = BLOCK_CAPACITY - 2;
-            first = 1;
-        } else if (lines[0].text == BLOCK_MARKER) {
-            reader.form = BlockForm::Other;
-            reader.capacity = BLOCK_CAPACITY;
-            first = 1;
-        }
+    reader.values.reserve(std::min<std::size_t>(text.size() + 3, BLOCK_CAPACITY));
+    std::size_t at = 0;
+    Line line = nextLine(text, at);
+    reader.lineNumber = 1;
+    if (line.text == NO_END_MARKER || line.text == BLOCK_MARKER) {
+        bool whole = line.text == BLOCK_MARKER;
+        reader.form = whole ? BlockForm::Other : BlockForm::StandardWithoutEnd;
+        reader.capacity = whole ? BLOCK_CAPACITY : BLOCK_CAPACITY - 1;
+        if (whole) reader.values.clear();
+        line = nextLine(text, at);
+        reader.lineNumber = 2;
     }
-    for (std::size_t index = first; index < lines.size(); ++index) {
-        reader.lineNumber = static_cast<int>(index) + 1;
-        if (!reader.readLine(lines[index], tables)) {
-            TextReading reading;
-            reading.problem = reader.problem;
-            return reading;
+    while (!line.text.empty() || line.terminated) {
+        if (!reader.readLine(line, tables)) {
+            TextReading refused;
+            refused.problem = reader.problem;
+            return refused;
         }
+        if (at == text.size()) break;
+        line = nextLine(text, at);
+        ++reader.lineNumber;
     }
 
     TextReading reading;
     reading.valid = true;
-    switch (reader.form) {
-        case BlockForm::Standard:
-            reading.block = framed(reader.values, true);
-            break;
-        case BlockForm::StandardWithoutEnd:
-            reading.block = framed(reader.values, false);
-            break;
-        case BlockForm::Other:
-            reading.block = std::move(reader.values);
-            break;
+    reading.block = std::move(reader.values);
+    if (reader.form != BlockForm::Other) {
+        if (reader.form == BlockForm::Standard) reading.block.push_back(END_CODE);
+        reading.block.push_back(static_cast<std::int16_t>(blockCheckByte(reading.block)));
     }
     return reading;
 }

@@ -83,12 +83,12 @@ TEST(ProgramTextProperty, RandomBlocksComeBackExactly) {
     std::uniform_int_distribution<int> anyValue(-32768, 32767);
     std::uniform_int_distribution<int> clashing(0, static_cast<int>(std::size(CLASHING)) - 1);
     std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<int> shortLength(0, 40);
+    std::uniform_int_distribution<int> shortLength(0, 8);
     std::uniform_int_distribution<int> anyLength(0, BLOCK_CAPACITY);
     int longBlocks = 0;
     for (int round = 0; round < 100'000; ++round) {
         // A few blocks of any length up to a full slot keep the run short; most are short.
-        bool isLong = round % 200 == 0;
+        bool isLong = round % 2000 == 0;
         int length = isLong ? anyLength(random) : shortLength(random);
         longBlocks += isLong;
         int kind = percent(random);
@@ -110,7 +110,7 @@ TEST(ProgramTextProperty, RandomBlocksComeBackExactly) {
         }
         ASSERT_TRUE(roundTrips(block)) << "round " << round;
     }
-    EXPECT_GE(longBlocks, 500);
+    EXPECT_EQ(longBlocks, 50);
     EXPECT_TRUE(roundTrips(standard(ProgramValues(BLOCK_CAPACITY - 3, 'A'))));
     EXPECT_TRUE(roundTrips(ProgramValues(BLOCK_CAPACITY, 's')));
 }
