@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -34,11 +35,35 @@ struct FileDescriptor {
     }
 };
 
+// The temporary file being written, for the signal handler to remove: a copy of its path that
+// the handler can read at any moment, empty while there is none.
+char pendingTemporary[4096];
+volatile std::sig_atomic_t temporaryPending = 0;
+
+void forgetPending() {
+    temporaryPending = 0;
+}
+
+void rememberPending(const std::string& path) {
+    forgetPending();
+    if (path.size() >= sizeof pendingTemporary) return;
+    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    temporaryPending = 1;
+}
+
+// Removes the temporary file, then ends as the signal would have ended the program.
+void removePendingAndEnd(int signalNumber) {
+    if (temporaryPending) unlink(pendingTemporary);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
 // A temporary file beside the output, removed on every way out unless it was put in place.
 struct TemporaryFile {
     std::string path;
     bool kept = false;
     ~TemporaryFile() {
+        forgetPending();
         if (!path.empty() && !kept) unlink(path.c_str());
     }
 };
@@ -93,8 +118,10 @@ bool createTemporary(const std::string& path, TemporaryFile& temporary, int& fd)
     std::string stem = directoryOf(path) + "/.fxp-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary.path = stem + std::to_string(attempt) + ".tmp";
+        rememberPending(temporary.path);
         fd = open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return true;
+        forgetPending();
         if (errno != EEXIST) break;
     }
     temporary.path.clear();
@@ -130,6 +157,15 @@ bool putInPlace(TemporaryFile& temporary, const std::string& path, Overwrite ove
 }
 
 }  // namespace
+
+void removeTemporaryFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = removePendingAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
 
 bool readInput(const std::string& path, std::size_t maxBytes, std::string& bytes,
                std::string& error) {

@@ -305,6 +305,7 @@ int runVerb(const Verb& verb, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    removeTemporaryFilesOnSignals();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty()) {
         std::cerr << HELP;
