@@ -38,7 +38,6 @@ struct Alias {
 constexpr Alias EXTRA_ALIASES[] = {
     {"\\", 92},            // the yen sign's place in ASCII
     {"^-1", 155},          // the reciprocal, in the manner of "^0.5" and "^1/3"
-    {"\u207B\u00B9", 155},  // ⁻¹
     {"\u2192", 14},        // →
     {"\u2260", 17},        // ≠
     {"\u21D2", 19},        // ⇒
@@ -104,7 +103,8 @@ TextTables buildTables() {
         if (code != '{') all.push_back({cp437ToUtf8(tokenText(code)), code});
     }
     for (int code = 0; code < TOKEN_COUNT; ++code) {
-        if (code != LINE_BREAK_CODE && !isRespelled(code)) {
+        bool named = code < 32 || code > 126;
+        if (named && code != LINE_BREAK_CODE && !isRespelled(code)) {
             all.push_back({cp437ToUtf8(tokenText(code)), code});
         }
     }
