@@ -106,7 +106,7 @@ int runExport(const std::vector<std::string>& files, const Options& options) {
     std::string output = options.output.empty() ? std::string(STANDARD_STREAM) : options.output;
     std::string error;
     if (!writeOutput(output, programToText(block), overwriteOf(options), error)) {
-        return failed(output, error);
+        return failed(output == STANDARD_STREAM ? "export" : output, error);
     }
     return EXIT_DONE;
 }
@@ -132,7 +132,7 @@ int runImport(const std::vector<std::string>& files, const Options& options) {
     }
     std::string output = options.output.empty() ? importedName(files[0]) : options.output;
     if (!writeOutput(output, programFileBytes(reading.block), overwriteOf(options), error)) {
-        return failed(output, error);
+        return failed(output == STANDARD_STREAM ? "import" : output, error);
     }
     return EXIT_DONE;
 }

@@ -91,6 +91,8 @@ one_error_line "bad.txt:2:2: unknown escape {oops}"
 [ -e bad.fxp ] && fail "a refused text wrote a file"
 printf 'A{300}\n' | "$FXP" import - 2>err >/dev/null && fail "a value above 255 was taken"
 one_error_line "<stdin>:1:2: value 300 is not a byte"
+"$FXP" export prog.fxp >/dev/full 2>err && fail "a full standard output was not reported"
+one_error_line "fxp: export: standard output: No space left on device"
 expect_exit 1 export missing.fxp
 one_error_line "missing.fxp: No such file or directory"
 expect_exit 1 import no-such-dir/prog.txt
