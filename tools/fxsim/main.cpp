@@ -22,6 +22,7 @@ constexpr int EXIT_USAGE = 2;
 
 const char* const HELP = R"(usage: fxsim send    [--file FILE | --bytes LIST | --random N] [options]
        fxsim receive [--output FILE] [--raw FILE] [options]
+       fxsim --help | --version
 
 Plays the calculator's side of the link on a pseudo-terminal. The first line printed is the
 device; start the program with PONTECALC_PORT set to it, e.g.
@@ -57,6 +58,7 @@ both:
   --link PATH             also make PATH a symbolic link to the device (replacing an older
                           link there), so PONTECALC_PORT=PATH stays the same from run to run
   --help                  this text
+  --version               the version
 
 Exit status: 0 when the exchange went as asked, 1 when it did not, 2 for a usage error.
 )";
@@ -114,6 +116,10 @@ int parseOptions(int argc, char** argv, Options& options) {
     std::string role = argv[1];
     if (role == "--help" || role == "-h") {
         std::cout << HELP;
+        std::exit(0);
+    }
+    if (role == "--version") {
+        std::cout << "fxsim " PONTECALC_VERSION "\n";
         std::exit(0);
     }
     if (role != "send" && role != "receive") return usageError("unknown role " + role);
