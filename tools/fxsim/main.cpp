@@ -63,6 +63,8 @@ both:
 Exit status: 0 when the exchange went as asked, 1 when it did not, 2 for a usage error.
 )";
 
+const char* const VERSION = "fxsim " PONTECALC_VERSION "\n";
+
 struct Options {
     CalculatorScript script;
     std::string output;
@@ -119,7 +121,7 @@ int parseOptions(int argc, char** argv, Options& options) {
         std::exit(0);
     }
     if (role == "--version") {
-        std::cout << "fxsim " PONTECALC_VERSION "\n";
+        std::cout << VERSION;
         std::exit(0);
     }
     if (role != "send" && role != "receive") return usageError("unknown role " + role);
@@ -138,6 +140,9 @@ int parseOptions(int argc, char** argv, Options& options) {
         long number = 0;
         if (option == "--help") {
             std::cout << HELP;
+            std::exit(0);
+        } else if (option == "--version") {
+            std::cout << VERSION;
             std::exit(0);
         } else if (option == "--pace") {
             script.paced = true;
