@@ -57,7 +57,7 @@ pontecalc_missing_packages() {
 }
 
 pontecalc_apt_lists_empty() {
-    ! compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null
+    ! compgen -G "${PONTECALC_APT_LISTS:-/var/lib/apt/lists}/*_Packages*" >/dev/null
 }
 
 # apt-get install, quiet: its output is shown only when it fails. Waits for another apt or dpkg
