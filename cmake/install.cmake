@@ -8,16 +8,28 @@ foreach(program pontecalc fxsim fxp)
   endif()
 endforeach()
 
+# Manual pages are installed compressed, as Debian keeps them; -n leaves the time out, so the same
+# page always gives the same bytes.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(compressed_pages)
 foreach(page pontecalc.1 fxsim.1 fxp.1)
   if(EXISTS ${PROJECT_SOURCE_DIR}/doc/${page})
-    install(FILES ${PROJECT_SOURCE_DIR}/doc/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/doc/${page} > ${PROJECT_BINARY_DIR}/man/${page}.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/${page} VERBATIM)
+    list(APPEND compressed_pages ${PROJECT_BINARY_DIR}/man/${page}.gz)
   endif()
 endforeach()
+add_custom_target(manual_pages ALL DEPENDS ${compressed_pages})
+install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(CPACK_GENERATOR DEB)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_PACKAGE_NAME pontecalc)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Pontecalc developers")

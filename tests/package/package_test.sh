@@ -22,8 +22,8 @@ for library in libc6 libncursesw6; do
 done
 dpkg-deb -f "$deb" Description | grep -q . || fail "no description"
 
-for file in usr/bin/pontecalc usr/bin/fxsim usr/share/man/man1/pontecalc.1 \
-    usr/share/man/man1/fxsim.1 usr/share/doc/pontecalc/README.md usr/share/doc/pontecalc/LICENSE; do
+for file in usr/bin/pontecalc usr/bin/fxsim usr/share/man/man1/pontecalc.1.gz \
+    usr/share/man/man1/fxsim.1.gz usr/share/doc/pontecalc/README.md usr/share/doc/pontecalc/LICENSE; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 
