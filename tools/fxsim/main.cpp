@@ -22,6 +22,7 @@ constexpr int EXIT_USAGE = 2;
 
 const char* const HELP = R"(usage: fxsim send    [--file FILE | --bytes LIST | --random N] [options]
        fxsim receive [--output FILE] [--raw FILE] [options]
+       fxsim --help | --version
 
 Plays the calculator's side of the link on a pseudo-terminal. The first line printed is the
 device; start the program with PONTECALC_PORT set to it, e.g.
@@ -69,9 +70,12 @@ both:
   --link PATH             also make PATH a symbolic link to the device (replacing an older
                           link there), so PONTECALC_PORT=PATH stays the same from run to run
   --help                  this text
+  --version               the version
 
 Exit status: 0 when the exchange went as asked, 1 when it did not, 2 for a usage error.
 )";
+
+const char* const VERSION = "fxsim " PONTECALC_VERSION "\n";
 
 struct Options {
     CalculatorScript script;
@@ -156,6 +160,10 @@ int parseOptions(int argc, char** argv, Options& options) {
         std::cout << HELP;
         std::exit(0);
     }
+    if (role == "--version") {
+        std::cout << VERSION;
+        std::exit(0);
+    }
     if (role != "send" && role != "receive") return usageError("unknown role " + role);
     CalculatorScript& script = options.script;
     script.role = role == "send" ? CalculatorRole::Send : CalculatorRole::Receive;
@@ -172,6 +180,9 @@ int parseOptions(int argc, char** argv, Options& options) {
         long number = 0;
         if (option == "--help") {
             std::cout << HELP;
+            std::exit(0);
+        } else if (option == "--version") {
+            std::cout << VERSION;
             std::exit(0);
         } else if (option == "--pace") {
             script.paced = true;
