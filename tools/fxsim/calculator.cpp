@@ -36,8 +36,11 @@ Clock::time_point nextSlot(Clock::time_point busyUntil) {
     return start + byteTime;
 }
 
+// Bytes in the log: sent to the PC, received from it, or received before the calculator listened.
+enum class Way { Sent, Received, Ignored };
+
 struct LogRun {
-    bool sent;
+    Way way;
     Bytes bytes;
 };
 
@@ -49,6 +52,7 @@ struct Exchange {
     Bytes incoming;
     std::size_t nextIncoming = 0;
     bool opened = false;
+    Clock::time_point openedAt{};
     bool pcClosed = false;
     bool hungUp = false;
     bool timedOut = false;
@@ -60,8 +64,8 @@ struct Exchange {
     Exchange(SimulatedLine& simulated, const CalculatorScript& played, CalculatorReport& out)
         : line(simulated), script(played), report(out) {}
 
-    void note(bool sent, std::uint8_t byte) {
-        if (runs.empty() || runs.back().sent != sent) runs.push_back({sent, {}});
+    void note(Way way, std::uint8_t byte) {
+        if (runs.empty() || runs.back().way != way) runs.push_back({way, {}});
         runs.back().bytes.push_back(byte);
     }
 
@@ -92,22 +96,34 @@ struct Exchange {
     void lineOpened() {
         if (opened) return;
         opened = true;
+        openedAt = Clock::now();
         if (line.heldSlave >= 0) close(line.heldSlave);
         line.heldSlave = -1;
     }
 
-    // One wait for the master; false when the time limit has passed.
-    bool pump(short events = POLLIN) {
+    // One wait for the master, ending at `wake` at the latest; false when the time limit has
+    // passed.
+    bool pump(short events = POLLIN, Clock::time_point wake = Clock::time_point::max()) {
         if (line.master < 0) return false;
         int left = millisecondsLeft();
         if (left == 0) {
             timedOut = true;
             return false;
         }
+        bool wakeFirst = false;
+        if (wake != Clock::time_point::max()) {
+            auto untilWake = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now());
+            int wait = static_cast<int>(std::max<long long>(0, untilWake.count()));
+            if (left < 0 || wait < left) {
+                left = wait;
+                wakeFirst = true;
+            }
+        }
         pollfd entry{line.master, static_cast<short>(events | POLLIN), 0};
         int ready = poll(&entry, 1, left);
         if (ready < 0 && errno == EINTR) return true;
         if (ready == 0) {
+            if (wakeFirst) return true;
             timedOut = true;
             return false;
         }
@@ -155,15 +171,34 @@ struct Exchange {
             inFree = nextSlot(inFree);
             std::this_thread::sleep_until(inFree);
         }
-        note(false, byte);
+        note(Way::Received, byte);
         countByte();
         return true;
+    }
+
+    // A calculator not yet in receive mode: whatever comes before `listenFrom` is lost. False
+    // when the line went away meanwhile.
+    bool ignoreUntil(Clock::time_point listenFrom) {
+        for (;;) {
+            while (usable() && nextIncoming < incoming.size()) {
+                std::uint8_t byte = incoming[nextIncoming++];
+                note(Way::Ignored, byte);
+                countByte();
+                if (byte == CALC_START) {
+                    ++report.startBytes;
+                    ++report.startBytesIgnored;
+                }
+            }
+            if (!usable()) return false;
+            if (Clock::now() >= listenFrom) return true;
+            if (pcClosed || !pump(POLLIN, listenFrom)) return false;
+        }
     }
 
     bool writeAll(const std::uint8_t* data, std::size_t size) {
         std::size_t done = 0;
         while (done < size) {
-            if (!usable() || line.master < 0) return false;
+            if (!usable() || pcClosed || line.master < 0) return false;
             ssize_t count = write(line.master, data + done, size - done);
             if (count > 0) {
                 done += static_cast<std::size_t>(count);
@@ -191,7 +226,7 @@ struct Exchange {
             }
             if (!writeAll(bytes.data() + at, run)) return false;
             for (std::size_t i = 0; i < run; ++i) {
-                note(true, bytes[at + i]);
+                note(Way::Sent, bytes[at + i]);
                 countByte();
             }
             at += run;
@@ -211,7 +246,7 @@ struct Exchange {
         if (nextIncoming < incoming.size()) {
             Bytes extra(incoming.begin() + static_cast<long>(nextIncoming), incoming.end());
             for (std::uint8_t byte : extra)
-                note(false, byte);
+                note(Way::Received, byte);
             nextIncoming = incoming.size();
             fail("the PC sent more than the exchange holds: " + hexBytes(extra));
         }
@@ -244,7 +279,27 @@ struct Exchange {
         return script.wrongChecksum ? CALC_CHECKSUM_ERROR : CALC_ACK;
     }
 
+    std::uint8_t expectedBlockAnswer() const {
+        if (script.expectedBlockAnswer) return *script.expectedBlockAnswer;
+        return script.corruptChecksum ? CALC_CHECKSUM_ERROR : CALC_ACK;
+    }
+
+    // The block as it goes on the line; empty with a problem when it cannot be made.
+    std::optional<Bytes> blockToSend(std::string& problem) const {
+        Bytes block = script.standardBlock ? standardBlock(script.program) : script.program;
+        if (!script.corruptChecksum) return block;
+        if (!isStandardBlock(block)) {
+            problem = "the block is not a standard one, so it has no check byte to make wrong";
+            return std::nullopt;
+        }
+        block.back() = static_cast<std::uint8_t>(block.back() + 1);
+        return block;
+    }
+
     void send() {
+        std::string problem;
+        std::optional<Bytes> block = blockToSend(problem);
+        if (!block) return fail(problem);
         if (!waitOpen()) return stopped("before the PC opened it");
         if (!sendBytes(script.noise) || !sendByte(CALC_START)) {
             return stopped("while sending the start byte");
@@ -261,7 +316,7 @@ struct Exchange {
         if (answer != CALC_READY) {
             return fail("the start byte was answered " + hexByte(answer) + ", not 13");
         }
-        int length = script.headerLength.value_or(static_cast<int>(script.program.size()));
+        int length = script.headerLength.value_or(static_cast<int>(block->size()));
         if (!sendBytes(calculatorHeader(script.slotNumber, length, script.wrongChecksum))) {
             return stopped("while sending the header");
         }
@@ -276,24 +331,42 @@ struct Exchange {
             return waitClose();
         }
         auto blockStart = Clock::now();
-        if (!sendBytes(script.program)) return stopped("while sending the block");
+        if (!sendBytes(*block)) return stopped("while sending the block");
         if (!takeByte(answer)) return stopped("while waiting for the answer to the block");
         report.transferNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - blockStart).count();
-        if (answer != script.expectedBlockAnswer) {
+        if (answer != expectedBlockAnswer()) {
             return fail("the block was answered " + hexByte(answer) + ", not " +
-                        hexByte(script.expectedBlockAnswer));
+                        hexByte(expectedBlockAnswer()));
         }
-        finish("sent " + std::to_string(script.program.size()) + " bytes, answered " +
-               hexByte(answer));
+        std::string outcome =
+            "sent " + std::to_string(block->size()) + " bytes, answered " + hexByte(answer);
+        if (script.corruptChecksum) outcome += ", its check byte made wrong";
+        if (script.endHeader) {
+            // The PC owes the end header nothing: it may close the line before it is all sent.
+            if (sendBytes(calculatorEndHeader())) {
+                outcome += ", then the end header";
+            } else if (pcClosed && !hungUp) {
+                outcome += ", then the end header, cut short as the PC closed the line";
+            } else {
+                return stopped("while sending the end header");
+            }
+        }
+        finish(outcome);
         waitClose();
     }
 
     void receive() {
         std::uint8_t byte = 0;
+        if (script.listenAfterMs > 0) {
+            if (!waitOpen()) return stopped("before the PC opened it");
+            auto listenFrom = openedAt + std::chrono::milliseconds(script.listenAfterMs);
+            if (!ignoreUntil(listenFrom)) return stopped("before the calculator listened");
+        }
         do {
             if (!takeByte(byte)) return stopped("while waiting for the start byte");
         } while (byte != CALC_START);
+        ++report.startBytes;
         if (!sendByte(script.readyAnswer)) return stopped("while answering the start byte");
         if (script.readyAnswer != CALC_READY) {
             finish("the start byte was answered " + hexByte(script.readyAnswer));
@@ -308,6 +381,15 @@ struct Exchange {
             sum += b;
         bool headerGood = sum % 256 == 58;
         int length = report.header[4] * 256 + report.header[5];
+        if (script.refuseHeader) {
+            if (!sendByte(*script.refuseHeader)) return stopped("while refusing the header");
+            if (headerGood) {
+                finish("the header was refused with " + hexByte(*script.refuseHeader));
+            } else {
+                fail("refused a header whose checksum is wrong");
+            }
+            return waitClose();
+        }
         if (!sendByte(script.headerAnswer)) return stopped("while answering the header");
         auto blockStart = Clock::now();
         if (script.headerAnswer == CALC_CHECKSUM_ERROR) {
@@ -332,13 +414,17 @@ struct Exchange {
         }
         report.transferNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - blockStart).count();
-        if (!sendByte(script.blockAnswer)) return stopped("while answering the block");
+        std::uint8_t blockAnswer = script.refuseBlock.value_or(script.blockAnswer);
+        if (!sendByte(blockAnswer)) return stopped("while answering the block");
         if (!headerGood) {
             fail("received " + std::to_string(length) + " bytes under a header whose checksum " +
                  "is wrong");
+        } else if (script.refuseBlock) {
+            finish("received " + std::to_string(length) + " bytes, refused with " +
+                   hexByte(blockAnswer));
         } else {
             finish("received " + std::to_string(length) + " bytes, answered " +
-                   hexByte(script.blockAnswer));
+                   hexByte(blockAnswer));
         }
         waitClose();
     }
@@ -346,8 +432,11 @@ struct Exchange {
     void writeLog() {
         constexpr std::size_t PER_LINE = 16;
         for (const LogRun& run : runs) {
+            const char* first = run.way == Way::Sent       ? "sent     "
+                                : run.way == Way::Received ? "received "
+                                                           : "ignored  ";
             for (std::size_t at = 0; at < run.bytes.size(); at += PER_LINE) {
-                std::string label = at == 0 ? (run.sent ? "sent     " : "received ") : "         ";
+                std::string label = at == 0 ? first : "         ";
                 report.log.push_back(label + hexBytes(run.bytes, at, PER_LINE));
             }
         }

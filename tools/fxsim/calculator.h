@@ -34,7 +34,13 @@ struct CalculatorScript {
     std::optional<int> headerLength;
     bool wrongChecksum = false;
     std::optional<std::uint8_t> expectedHeaderAnswer;  // 0x06, or 0x2B for a wrong checksum
-    std::uint8_t expectedBlockAnswer = CALC_ACK;
+    std::optional<std::uint8_t> expectedBlockAnswer;   // 0x06, or 0x2B for a corrupted block
+    // As other senders do: the program wrapped in the standard block (':', its bytes and a check
+    // byte that brings the sum of all block bytes to 58 modulo 256), that check byte made wrong
+    // (in a standard block only), and after the exchange the 40-byte end header.
+    bool standardBlock = false;
+    bool corruptChecksum = false;
+    bool endHeader = false;
 
     // Receiving: the answers to the start byte, to the header and to the block, and after a
     // memory-full answer the word on the PC's decision.
@@ -42,6 +48,12 @@ struct CalculatorScript {
     std::uint8_t headerAnswer = CALC_ACK;
     std::uint8_t memoryFullFollowUp = CALC_ACK;
     std::uint8_t blockAnswer = CALC_ACK;
+    // As a real calculator: a header or a block refused with this answer, after which nothing
+    // more may come; and a calculator that is not yet listening for the first milliseconds after
+    // the PC has opened the line, so that every byte before then is ignored.
+    std::optional<std::uint8_t> refuseHeader;
+    std::optional<std::uint8_t> refuseBlock;
+    int listenAfterMs = 0;
 
     bool paced = false;     // bytes move at the real line rate both ways
     long hangUpAfter = -1;  // the line goes dead after this many bytes, both ways counted
@@ -58,6 +70,10 @@ struct CalculatorReport {
     // receiving: from the start byte to the answer to the block. 0 when not reached.
     long long transferNs = 0;
     long long startToReadyNs = 0;  // sending: from the start byte to the PC's 0x13
+    // Receiving: the start bytes that came up to the one answered, and of them those that came
+    // before the calculator listened.
+    int startBytes = 0;
+    int startBytesIgnored = 0;
 };
 
 // A pseudo-terminal pair; the slave's path is what PONTECALC_PORT is given.
@@ -77,6 +93,12 @@ CalculatorReport playCalculator(SimulatedLine& line, const CalculatorScript& scr
 
 // The 40-byte header the calculator puts before a block.
 Bytes calculatorHeader(int slotNumber, int length, bool wrongChecksum);
+// The header that ends a sender's exchange: 3A 17, FF in bytes 2 to 38, and the check byte.
+Bytes calculatorEndHeader();
+// The standard block: ':', the program's bytes, and the check byte. A block is standard when it
+// begins with ':' and all its bytes add up to 58 modulo 256.
+Bytes standardBlock(const Bytes& program);
+bool isStandardBlock(const Bytes& block);
 
 // Program files: a first number L, then L + 1 values (the last one not part of the block).
 // Reading is lenient about spacing, signs and line ends; values must lie in 0-255.

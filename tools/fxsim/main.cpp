@@ -22,11 +22,13 @@ constexpr int EXIT_USAGE = 2;
 
 const char* const HELP = R"(usage: fxsim send    [--file FILE | --bytes LIST | --random N] [options]
        fxsim receive [--output FILE] [--raw FILE] [options]
+       fxsim --help | --version
 
 Plays the calculator's side of the link on a pseudo-terminal. The first line printed is the
 device; start the program with PONTECALC_PORT set to it, e.g.
     PONTECALC_PORT=/dev/pts/3 build/pontecalc work
-then choose R (for fxsim send) or T (for fxsim receive).
+then choose R (for fxsim send) or T (for fxsim receive). A byte B is hexadecimal, as the report
+prints it: 24 and 0x24 both mean 0x24.
 
 send: waits until the program has opened the line, sends the noise bytes, 0x16, waits for 0x13,
 sends a 40-byte header and, after 0x06, the block, then waits for the final answer.
@@ -38,7 +40,13 @@ sends a 40-byte header and, after 0x06, the block, then waits for the final answ
   --length N              length announced in the header (default: the block's size)
   --wrong-checksum        send a header whose checksum is wrong
   --expect-header-answer B  answer the header must get (default 06, 2B with --wrong-checksum)
-  --expect-block-answer B   answer the block must get (default 06)
+  --expect-block-answer B   answer the block must get (default 06, 2B with --corrupt-checksum)
+  --standard-block        send the block as ':', the given bytes and a check byte that brings
+                          the sum of all block bytes to 58 modulo 256
+  --corrupt-checksum      make the check byte of the standard block wrong (with
+                          --standard-block, or a given block that is standard already)
+  --end-header            after the block's answer, send the end header 3A 17 FF ... FF and
+                          its check byte, as other senders do
 
 receive: waits for 0x16, answers, reads and checks the header, answers, reads the block and
 answers again.
@@ -46,6 +54,11 @@ answers again.
   --header-answer B       answer to the header: 06, 2B, 21 or any byte (default 06)
   --memory-full-answer B  after 21 and the program's 06, the answer sent (default 06)
   --block-answer B        answer to the block (default 06)
+  --refuse-header B       answer B to the header and take nothing more
+  --refuse-block B        answer B to the block and take nothing more
+  --listen-after MS       ignore every byte for MS milliseconds after the program has opened
+                          the line, as a calculator not yet in receive mode; the report counts
+                          the start bytes that came, ignored ones included
   --output FILE           write the block as a program file (L, the L values, and 0)
   --raw FILE              write the block's bytes as they came
 
@@ -57,9 +70,12 @@ both:
   --link PATH             also make PATH a symbolic link to the device (replacing an older
                           link there), so PONTECALC_PORT=PATH stays the same from run to run
   --help                  this text
+  --version               the version
 
 Exit status: 0 when the exchange went as asked, 1 when it did not, 2 for a usage error.
 )";
+
+const char* const VERSION = "fxsim " PONTECALC_VERSION "\n";
 
 struct Options {
     CalculatorScript script;
@@ -108,12 +124,44 @@ int usageError(const std::string& problem) {
     return EXIT_USAGE;
 }
 
+// The options that belong to one role only, and a send that cannot corrupt its block.
+int checkRoleOptions(const CalculatorScript& script) {
+    bool sending = script.role == CalculatorRole::Send;
+    struct RoleOption {
+        const char* name;
+        bool given;
+        bool forSend;
+    };
+    const RoleOption options[] = {
+        {"--standard-block", script.standardBlock, true},
+        {"--corrupt-checksum", script.corruptChecksum, true},
+        {"--end-header", script.endHeader, true},
+        {"--refuse-header", script.refuseHeader.has_value(), false},
+        {"--refuse-block", script.refuseBlock.has_value(), false},
+        {"--listen-after", script.listenAfterMs > 0, false},
+    };
+    for (const RoleOption& option : options) {
+        if (option.given && option.forSend != sending) {
+            return usageError(std::string(option.name) + " is for " +
+                              (option.forSend ? "send" : "receive"));
+        }
+    }
+    if (script.corruptChecksum && !script.standardBlock && !isStandardBlock(script.program)) {
+        return usageError("--corrupt-checksum needs a standard block: add --standard-block");
+    }
+    return 0;
+}
+
 // Returns 0 when the options are good, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
     if (argc < 2) return usageError("send or receive?");
     std::string role = argv[1];
     if (role == "--help" || role == "-h") {
         std::cout << HELP;
+        std::exit(0);
+    }
+    if (role == "--version") {
+        std::cout << VERSION;
         std::exit(0);
     }
     if (role != "send" && role != "receive") return usageError("unknown role " + role);
@@ -133,12 +181,21 @@ int parseOptions(int argc, char** argv, Options& options) {
         if (option == "--help") {
             std::cout << HELP;
             std::exit(0);
+        } else if (option == "--version") {
+            std::cout << VERSION;
+            std::exit(0);
         } else if (option == "--pace") {
             script.paced = true;
         } else if (option == "--quiet") {
             options.quiet = true;
         } else if (option == "--wrong-checksum") {
             script.wrongChecksum = true;
+        } else if (option == "--standard-block") {
+            script.standardBlock = true;
+        } else if (option == "--corrupt-checksum") {
+            script.corruptChecksum = true;
+        } else if (option == "--end-header") {
+            script.endHeader = true;
         } else if (!value(text)) {
             return usageError(option + " needs a value, or is unknown");
         } else if (option == "--file") {
@@ -169,6 +226,11 @@ int parseOptions(int argc, char** argv, Options& options) {
         } else if (option == "--timeout") {
             if (!parseNumber(text, 0, 1L << 20, number)) return usageError("--timeout: seconds");
             script.timeLimitMs = static_cast<int>(number * 1000);
+        } else if (option == "--listen-after") {
+            if (!parseNumber(text, 0, 86400000, number)) {
+                return usageError("--listen-after: milliseconds");
+            }
+            script.listenAfterMs = static_cast<int>(number);
         } else if (option == "--output") {
             options.output = text;
         } else if (option == "--raw") {
@@ -190,6 +252,10 @@ int parseOptions(int argc, char** argv, Options& options) {
                 script.memoryFullFollowUp = byte;
             } else if (option == "--block-answer") {
                 script.blockAnswer = byte;
+            } else if (option == "--refuse-header") {
+                script.refuseHeader = byte;
+            } else if (option == "--refuse-block") {
+                script.refuseBlock = byte;
             } else {
                 return usageError("unknown option " + option);
             }
@@ -198,6 +264,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (script.role == CalculatorRole::Send && !blockGiven) {
         return usageError("send needs --file, --bytes or --random");
     }
+    if (int status = checkRoleOptions(script); status != 0) return status;
     return 0;
 }
 
@@ -269,6 +336,13 @@ int main(int argc, char** argv) {
         std::printf("start byte to ready: %.3f ms\n", report.startToReadyNs / 1e6);
     }
     if (report.transferNs > 0) std::printf("block time: %.6f s\n", report.transferNs / 1e9);
+    if (options.script.role == CalculatorRole::Receive) {
+        std::printf("start bytes: %d", report.startBytes);
+        if (options.script.listenAfterMs > 0) {
+            std::printf(", %d of them before listening", report.startBytesIgnored);
+        }
+        std::printf("\n");
+    }
     std::cout << (report.asAsked ? "as asked: " : "NOT as asked: ") << report.outcome << std::endl;
     if (options.script.role == CalculatorRole::Receive && !writeOutputs(options, report)) {
         std::cerr << "fxsim: cannot write the received block\n";

@@ -1,4 +1,5 @@
 // The simulator's own reading and writing of program files and byte lists, and its header.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,38 @@ bool nextNumber(const std::string& text, std::size_t& at, long& number, std::str
     return true;
 }
 
+// The byte that, put after these, brings their sum to 58 modulo 256.
+std::uint8_t checkByteAfter(const Bytes& bytes) {
+    unsigned sum = 0;
+    for (std::uint8_t byte : bytes)
+        sum += byte;
+    return static_cast<std::uint8_t>((58u - sum % 256u) & 0xFFu);
+}
+
 }  // namespace
+
+Bytes calculatorEndHeader() {
+    Bytes header(CALC_HEADER_SIZE - 1, 0xFF);
+    header[0] = ':';
+    header[1] = 0x17;
+    header.push_back(checkByteAfter(header));
+    return header;
+}
+
+Bytes standardBlock(const Bytes& program) {
+    Bytes block(program.size() + 1, ':');
+    std::copy(program.begin(), program.end(), block.begin() + 1);
+    block.push_back(checkByteAfter(block));
+    return block;
+}
+
+bool isStandardBlock(const Bytes& block) {
+    if (block.empty() || block[0] != ':') return false;
+    unsigned sum = 0;
+    for (std::uint8_t byte : block)
+        sum += byte;
+    return sum % 256u == 58u;
+}
 
 Bytes calculatorHeader(int slotNumber, int length, bool wrongChecksum) {
     Bytes header(CALC_HEADER_SIZE, 0xFF);
