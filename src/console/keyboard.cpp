@@ -1,27 +1,23 @@
-// The keyboard and the waits: keys queue up in arrival order; every wait blocks in poll() on the
-// keyboard (and, for the link, the serial line) and paints the screen before it blocks.
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
+// The keyboard and the waits: keys queue up in arrival order; every wait blocks in the platform's
+// wait on the keyboard (and, for the link, the serial line) and paints the screen before it
+// blocks.
 #include <cstddef>
 #include <deque>
 
 #include "console/console.h"
+#include "platform/signals.h"
 
 namespace {
 
 std::deque<std::string> waitingKeys;
-TerminalHooks terminal{-1, nullptr, nullptr, nullptr};
+TerminalHooks terminal{};
 bool terminalAttached = false;
-int scriptFd = -1;
+WaitSource scriptSource{};
 bool keyboardClosed = false;
 std::string scriptPending;  // a lone 0 byte waiting for its scan code
-volatile std::sig_atomic_t terminationSignal = 0;
 
-int keyboardFd() {
-    return terminalAttached ? terminal.inputFd : scriptFd;
+WaitSource keyboardSource() {
+    return terminalAttached ? terminal.input : scriptSource;
 }
 
 void deliverKey(std::string key) {
@@ -30,12 +26,12 @@ void deliverKey(std::string key) {
 
 void readScriptKeys() {
     char buffer[256];
-    ssize_t count = read(scriptFd, buffer, sizeof buffer);
-    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+    long count = readSource(scriptSource, buffer, sizeof buffer);
+    if (count < 0) {
         keyboardClosed = true;
         return;
     }
-    for (ssize_t i = 0; i < count; ++i) {
+    for (long i = 0; i < count; ++i) {
         scriptPending += buffer[i];
         if (scriptPending.size() == 1 && scriptPending[0] == 0) continue;
         deliverKey(std::move(scriptPending));
@@ -49,31 +45,80 @@ void readAvailableKeys() {
         terminal.readKeys(deliverKey);
         return;
     }
-    if (scriptFd < 0 || keyboardClosed) return;
-    pollfd entry{scriptFd, POLLIN, 0};
-    if (poll(&entry, 1, 0) > 0) readScriptKeys();
+    if (!scriptSource.valid() || keyboardClosed) return;
+    readScriptKeys();
 }
 
 void checkTermination() {
-    if (terminationSignal != 0) throw ProgramTermination{128 + terminationSignal};
+    if (int request = terminationRequest(); request != 0) throw ProgramTermination{128 + request};
+}
+
+// What woke a wait on the keyboard, and whether the line did too.
+struct Woken {
+    bool keyboard = false;
+    bool keyboardGone = false;
+    LineWaitResult line{};
+    bool endedByTime = false;
+};
+
+Woken blockOnKeyboard(bool watchLine, LineWant want, const WaitSource& keyboard, int timeoutMs) {
+    Woken woken;
+    if (watchLine) {
+        woken.line = waitForLineOrSource(want, keyboard, timeoutMs);
+        woken.keyboard = woken.line.sourceReady;
+        woken.keyboardGone = woken.line.sourceGone;
+        woken.endedByTime = woken.line.timedOut;
+        return woken;
+    }
+    SourceState state = waitForSource(keyboard, timeoutMs);
+    woken.keyboard = state == SourceState::Ready || state == SourceState::Gone;
+    woken.keyboardGone = state == SourceState::Gone;
+    woken.endedByTime = state == SourceState::TimedOut;
+    woken.line.signalled = state == SourceState::Signalled;
+    return woken;
+}
+
+// The one wait of the console, on the keyboard alone or on the keyboard and the line.
+LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
+    presentScreen();
+    // On a line wait, keys that were already queued stay for later and do not end the wait:
+    // counting them would make every wait return at once, again and again.
+    const std::size_t keysBefore = watchLine ? waitingKeys.size() : 0;
+    for (;;) {
+        checkTermination();
+        if (waitingKeys.size() <= keysBefore) readAvailableKeys();
+        bool keyboardUsable = !keyboardClosed && keyboardSource().valid();
+        LineWaitResult result;
+        if (waitingKeys.size() > keysBefore) {
+            result.sourceReady = true;
+            return result;
+        }
+        if (!keyboardUsable && !watchLine) throw ProgramTermination{EXIT_INPUT_CLOSED};
+
+        Woken woken =
+            blockOnKeyboard(watchLine, want, keyboardUsable ? keyboardSource() : WaitSource{},
+                            timeoutMs);
+        if (woken.line.signalled) continue;  // a signal: resize or termination
+        if (woken.endedByTime) return result;
+        if (woken.keyboard) readAvailableKeys();
+        bool newKey = waitingKeys.size() > keysBefore;
+        // A terminal that hung up stays readable for ever but gives no key: without this the
+        // wait would spin when no SIGHUP comes (a session without that controlling terminal).
+        if (!newKey && woken.keyboardGone) keyboardClosed = true;
+        result = woken.line;
+        result.sourceReady = newKey;
+        if (newKey || result.lineReady || result.lineGone) return result;
+    }
 }
 
 }  // namespace
 
-void requestTermination(int signalNumber) {
-    terminationSignal = signalNumber;
-}
-
-std::string extendedKey(int scanCode) {
-    return std::string(1, '\0') + static_cast<char>(scanCode);
-}
-
-void attachScriptKeyboard(int fd) {
+void attachScriptKeyboard(WaitSource source) {
     waitingKeys.clear();
     scriptPending.clear();
-    scriptFd = fd;
+    scriptSource = source;
     keyboardClosed = false;
-    terminationSignal = 0;
+    clearTerminationRequest();
 }
 
 void attachTerminal(const TerminalHooks& hooks) {
@@ -104,45 +149,19 @@ std::string pollKey() {
     return key;
 }
 
-InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs) {
-    presentScreen();
-    // On a device wait, keys that were already queued stay for later and do not end the wait:
-    // counting them would make every wait return at once, again and again.
-    const std::size_t keysBefore = deviceFd >= 0 ? waitingKeys.size() : 0;
-    for (;;) {
-        checkTermination();
-        if (waitingKeys.size() <= keysBefore) readAvailableKeys();
-        bool keyboardUsable = !keyboardClosed && keyboardFd() >= 0;
-        if (waitingKeys.size() > keysBefore) return {true, 0};
-        if (!keyboardUsable && deviceFd < 0) throw ProgramTermination{EXIT_INPUT_CLOSED};
+LineWaitResult waitForKeyOrLine(LineWant want, int timeoutMs) {
+    return waitForInput(serialLineOpen(), want, timeoutMs);
+}
 
-        pollfd entries[2];
-        nfds_t count = 0;
-        if (deviceFd >= 0) entries[count++] = {deviceFd, events, 0};
-        int keyboardSlot = keyboardUsable ? static_cast<int>(count) : -1;
-        if (keyboardUsable) entries[count++] = {keyboardFd(), POLLIN, 0};
-
-        int ready = poll(entries, count, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;  // a signal: resize or termination
-        if (ready <= 0) return {false, 0};
-        if (keyboardSlot >= 0 && entries[keyboardSlot].revents != 0) readAvailableKeys();
-        bool newKey = waitingKeys.size() > keysBefore;
-        // A terminal that hung up stays readable for ever but gives no key: without this the
-        // wait would spin when no SIGHUP comes (a session without that controlling terminal).
-        constexpr short GONE = POLLHUP | POLLERR | POLLNVAL;
-        if (!newKey && keyboardSlot >= 0 && (entries[keyboardSlot].revents & GONE) != 0) {
-            keyboardClosed = true;
-        }
-        short deviceEvents = deviceFd >= 0 ? entries[0].revents : 0;
-        if (newKey || deviceEvents != 0) return {newKey, deviceEvents};
-    }
+BreakOffSource keyboardBreakOff() {
+    return BreakOffSource{waitForKeyOrLine, takeEscapeKey};
 }
 
 std::string waitForKey() {
     for (;;) {
         std::string key = pollKey();
         if (!key.empty()) return key;
-        waitForKeyOrDevice(-1, 0, -1);
+        waitForInput(false, LineWant::Nothing, -1);
     }
 }
 
@@ -167,11 +186,7 @@ void eraseLastGlyph() {
         --consoleScreen.cursorRow;
         consoleScreen.cursorColumn = SCREEN_COLUMNS;
     }
-    int row = consoleScreen.cursorRow;
-    int column = consoleScreen.cursorColumn;
-    printText(" ");
-    consoleScreen.cursorRow = row;
-    consoleScreen.cursorColumn = column;
+    writeAt(consoleScreen.cursorRow, consoleScreen.cursorColumn, " ");
 }
 
 }  // namespace

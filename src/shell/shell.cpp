@@ -9,14 +9,15 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "files/program_files.h"
-#include "link/transfer.h"
-#include "listing/listing.h"
-#include "store/slots.h"
+#include "core/listing/listing.h"
+#include "core/store/slots.h"
+#include "platform/cp437.h"
+#include "ui/dialogue.h"
+#include "ui/program_files.h"
+#include "ui/transfer.h"
+#include "ui/viewer.h"
 
 std::string workingDirectory;
-bool directoryGuard = false;
 std::string menuChoice;
 std::string startupFailureMessage;
 
@@ -37,13 +38,6 @@ constexpr Command COMMANDS[] = {
     {'M', modifyProgram},  {'C', loadProgram},     {'S', saveProgram},
     {'L', listFiles},      {'E', deleteProgram},   {'U', confirmExit},
 };
-
-std::string upperCased(std::string key) {
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return key;
-}
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -75,19 +69,19 @@ void drawDirectoryBox() {
     printText("\xC8" + across + "\xBC", WithLineEnd);
 }
 
+// The typed directory is made when it is not there yet. Whatever stands in the way (it exists,
+// or cannot be made) shows when the program enters it.
+void makeDirectoryIfMissing(const std::string& path) {
+    mkdir(path.c_str(), 0777);
+}
+
 void askWorkingDirectory() {
     clearScreen();
     drawDirectoryBox();
     moveCursor(10, 11);
     printText("Immetti la directory di lavoro..(Es:C:\\CASIO)");
     workingDirectory = readLine("");
-    if (!workingDirectory.empty()) {
-        directoryGuard = true;
-        if (mkdir(typedPath(workingDirectory).c_str(), 0777) != 0) {
-            handleSystemError("impossibile creare la directory " + workingDirectory);
-        }
-        directoryGuard = false;
-    }
+    if (!workingDirectory.empty()) makeDirectoryIfMissing(typedPath(workingDirectory));
     setColors(7, 0);
 }
 
@@ -108,10 +102,7 @@ void runCommand(void (*command)()) {
         command();
     } catch (const SystemFailure& failure) {
         slotStore = slotStoreBefore;
-        beep();
-        tabTo(16);
-        printText("ERRORE: " + failure.what, WithLineEnd);
-        waitAnyKey();
+        reportFailure(failure);
     }
 }
 
@@ -148,23 +139,9 @@ void startUp(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-std::string systemReason(int errorNumber) {
-    return utf8ToCp437(std::strerror(errorNumber));
-}
-
-void handleFailure(std::string_view what) {
-    if (directoryGuard) return;
-    throw SystemFailure{std::string(what)};
-}
-
-void handleSystemError(std::string_view what) {
-    handleFailure(std::string(what) + ": " + systemReason(errno));
-}
-
 int pontecalcMain(const std::vector<std::string>& arguments) {
     resetConsole();
     exitConfirmed = false;
-    directoryGuard = false;
     startupFailureMessage.clear();
     menuChoice.clear();
     lastAnswer.clear();
@@ -214,23 +191,8 @@ void showMainMenu() {
     menuChoice = upperCased(waitForKey());
 }
 
-void askYesNo() {
-    for (;;) {
-        std::string key = upperCased(waitForKey());
-        if (key == "S" || key == "Y" || key == "N") {
-            lastAnswer = key;
-            return;
-        }
-    }
-}
-
-void waitAnyKey() {
-    printText("Premi <Return> per Continuare ", WithLineEnd);
-    waitForKey();
-}
-
 void modifyProgram() {
-    tabTo(15);
+    tabTo(TITLE_COLUMN);
     printText("Modifica di un programma", WithLineEnd);
 }
 

@@ -1,14 +1,14 @@
 // The menu commands S, C and L: save a slot to its program file, load a program file into a slot,
 // and list the program files of the working directory.
-#include "files/program_files.h"
+#include "ui/program_files.h"
 
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "files/program_file.h"
-#include "shell/shell.h"
-#include "store/slots.h"
+#include "core/files/program_file.h"
+#include "core/store/slots.h"
+#include "ui/dialogue.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void showProgramFileList() {
 }  // namespace
 
 void saveProgram() {
-    tabTo(15);
+    tabTo(TITLE_COLUMN);
     printText("Salva un programma sul disco", WithLineEnd);
     selectSourceSlot();
     if (lastAnswer == "N") return;
@@ -62,12 +62,12 @@ void saveProgram() {
 }
 
 void loadProgram() {
-    tabTo(15);
+    tabTo(TITLE_COLUMN);
     printText("Carica un programma dal disco", WithLineEnd);
     selectDestinationSlot();
     if (lastAnswer == "N") return;
     showProgramFileList();
-    tabTo(17);
+    tabTo(DETAIL_COLUMN);
     std::string answer = readLine("Filename to Load");
     loadProgramFile(answer, currentSlot());
 }

@@ -1,25 +1,14 @@
 // The live progress line of a transfer and the break-off report.
-#include "link/progress.h"
+#include "ui/progress.h"
 
 #include "console/console.h"
-#include "link/link_port.h"
-#include "shell/shell.h"
+#include "core/link/link_port.h"
+#include "ui/dialogue.h"
 
 namespace {
 
-constexpr int PROGRESS_COLUMN = 16;
+constexpr int PROGRESS_COLUMN = MESSAGE_COLUMN;
 constexpr int BAR_MARKS = 20;
-constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(PROGRESS_REDRAW_MS);
-
-// Writes text at a place on the screen and leaves the print position where it was.
-void writeAside(int row, int column, const std::string& text) {
-    int cursorRow = consoleScreen.cursorRow;
-    int cursorColumn = consoleScreen.cursorColumn;
-    moveCursor(row, column);
-    printText(text);
-    consoleScreen.cursorRow = cursorRow;
-    consoleScreen.cursorColumn = cursorColumn;
-}
 
 }  // namespace
 
@@ -35,36 +24,29 @@ std::string progressText(int done, int total) {
            "/" + all + " byte";
 }
 
-ProgressLine::ProgressLine(int blockTotal) : total(blockTotal), row(consoleScreen.cursorRow) {}
+ProgressLine::ProgressLine(int blockTotal, ProgressPacer::Clock clock)
+    : total(blockTotal),
+      row(consoleScreen.cursorRow),
+      pacer([this](int done) { show(done); }, std::move(clock)) {}
 
 ProgressLine::~ProgressLine() {
     blank();
 }
 
-bool ProgressLine::due() const {
-    return drawnWidth == 0 || std::chrono::steady_clock::now() - lastDrawn >= REDRAW_INTERVAL;
-}
-
 void ProgressLine::show(int done) {
-    if (!due()) return;
-    auto now = std::chrono::steady_clock::now();
     std::string text = progressText(done, total);
-    writeAside(row, PROGRESS_COLUMN, text);
+    writeAt(row, PROGRESS_COLUMN, text);
     drawnWidth = text.size();
-    lastDrawn = now;
     presentScreen();
 }
 
 void ProgressLine::blank() {
     if (drawnWidth == 0) return;
-    writeAside(row, PROGRESS_COLUMN, std::string(drawnWidth, ' '));
+    writeAt(row, PROGRESS_COLUMN, std::string(drawnWidth, ' '));
     drawnWidth = 0;
 }
 
 void reportInterruption() {
-    closeLinkPort();
-    beep();
-    tabTo(16);
-    printText("Trasferimento interrotto", WithLineEnd);
-    waitAnyKey();
+    closeLinkPort(CloseMode::Discard);
+    showNotice(MESSAGE_COLUMN, "Trasferimento interrotto");
 }

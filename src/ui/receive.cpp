@@ -5,11 +5,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "link/link_port.h"
-#include "link/progress.h"
-#include "link/transfer.h"
-#include "shell/shell.h"
-#include "store/slots.h"
+#include "core/link/exchange.h"
+#include "core/store/slots.h"
+#include "ui/dialogue.h"
+#include "ui/progress.h"
+#include "ui/transfer.h"
 
 namespace {
 
@@ -17,40 +17,20 @@ constexpr std::size_t NAME_LIMIT = 8;
 
 using ProgramBlock = std::array<std::int16_t, SLOT_CAPACITY>;
 
-// The calculator may send anything before its start byte; all of it is skipped.
-void waitForStart() {
-    while (readLinkByte() != LINK_START) {
-    }
-}
-
-TransferHeader readHeader() {
-    TransferHeader header{};
-    for (std::uint8_t& byte : header)
-        byte = static_cast<std::uint8_t>(readLinkByte());
-    return header;
-}
-
 // A slot holds SLOT_CAPACITY values while a header can announce up to 65535 bytes: a longer
 // program is refused before a byte of it is read, and the calculator told so.
 void refuseLongProgram(int length) {
     writeLinkByte(LINK_CHECKSUM_ERROR);
-    beep();
-    tabTo(17);
-    printText("Programma troppo lungo: " + std::to_string(length) + " byte (massimo " +
-                  std::to_string(SLOT_CAPACITY) + ")",
-              WithLineEnd);
-    waitAnyKey();
+    showNotice(DETAIL_COLUMN, "Programma troppo lungo: " + std::to_string(length) +
+                                  " byte (massimo " + std::to_string(SLOT_CAPACITY) + ")");
 }
 
 // The block is collected apart from the slot, so a transfer that breaks off or fails leaves the
 // slot as it was. Its last byte is the calculator's own check byte, kept as it came: its rule is
 // not known, and a guessed test would refuse good programs.
-void readBlock(ProgramBlock& block, int length) {
+void readProgramBlock(ProgramBlock& block, int length) {
     ProgressLine progress(length);
-    for (int i = 0; i < length; ++i) {
-        progress.show(i);
-        block[i] = static_cast<std::int16_t>(readLinkByte());
-    }
+    readBlock(block.data(), length, progress.pacer);
 }
 
 // Values beyond the new length keep what the slot held before.
@@ -64,9 +44,9 @@ void storeBlock(const ProgramBlock& block, int length) {
 std::string askProgramName() {
     for (;;) {
         printText("", WithLineEnd);
-        tabTo(16);
+        tabTo(MESSAGE_COLUMN);
         printText("Transmissione finita        ", WithLineEnd);
-        tabTo(16);
+        tabTo(MESSAGE_COLUMN);
         printText("Chiama file ");
         std::string name = readLine("");
         if (name.size() <= NAME_LIMIT) return name;
@@ -76,51 +56,48 @@ std::string askProgramName() {
 void receiveOverLine() {
     waitForStart();
     writeLinkByte(LINK_READY);
-    tabTo(16);
+    tabTo(MESSAGE_COLUMN);
     printText("Ricezione Header File ");
     TransferHeader header = readHeader();
     if (!headerChecksumOk(header)) {
         checksumError();
-        closeLinkPort();
+        closeLinkPort(CloseMode::Drain);
         return;
     }
     printText(".....Controllato", WithLineEnd);
     int length = blockLength(header);
     if (length > SLOT_CAPACITY) {
         refuseLongProgram(length);
-        closeLinkPort();
+        closeLinkPort(CloseMode::Drain);
         return;
     }
     writeLinkByte(LINK_ACK);
-    tabTo(16);
+    tabTo(MESSAGE_COLUMN);
     printText("Ricezione programma", WithLineEnd);
     ProgramBlock block{};
-    readBlock(block, length);
+    readProgramBlock(block, length);
     writeLinkByte(LINK_ACK);
     storeBlock(block, length);
     currentSlot().name = askProgramName();
-    closeLinkPort();
+    closeLinkPort(CloseMode::Drain);
 }
 
 }  // namespace
 
 void checksumError() {
     writeLinkByte(LINK_CHECKSUM_ERROR);
-    beep();
-    tabTo(17);
-    printText("ERRORE CHECKSUM!!", WithLineEnd);
-    waitAnyKey();
+    showNotice(DETAIL_COLUMN, "ERRORE CHECKSUM!!");
 }
 
 void receiveProgram() {
-    tabTo(15);
+    tabTo(TITLE_COLUMN);
     printText("Ricevo un programma dalla Fx", WithLineEnd);
     selectDestinationSlot();
     if (lastAnswer == "N") return;
-    tabTo(16);
+    tabTo(MESSAGE_COLUMN);
     printText("Attendere......", WithLineEnd);
     LinkPortGuard line;
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     try {
         receiveOverLine();
     } catch (const LinkInterrupted&) {

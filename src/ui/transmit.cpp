@@ -1,15 +1,14 @@
 // The T command: the program of a slot goes to the calculator, with every answer of the
 // calculator handled on the way.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "console/console.h"
-#include "link/link_port.h"
-#include "link/progress.h"
-#include "link/transfer.h"
-#include "shell/shell.h"
-#include "store/slots.h"
+#include "core/link/exchange.h"
+#include "core/store/slots.h"
+#include "ui/dialogue.h"
+#include "ui/progress.h"
+#include "ui/transfer.h"
 
 namespace {
 
@@ -23,41 +22,28 @@ int firstUnsendableValue(const ProgramSlot& slot) {
 
 // Only a hand-edited program file brings such a value; it is refused before a byte goes out.
 void refuseUnsendableValue(int index) {
-    closeLinkPort();
-    beep();
-    tabTo(16);
-    printText("Valore non trasmissibile all'indice " + std::to_string(index) + ": " +
-                  std::to_string(currentSlot().values[index]),
-              WithLineEnd);
-    waitAnyKey();
+    closeLinkPort(CloseMode::Drain);
+    showNotice(MESSAGE_COLUMN, "Valore non trasmissibile all'indice " + std::to_string(index) +
+                                   ": " + std::to_string(currentSlot().values[index]));
 }
 
-void showTransmitError(const char* text) {
-    beep();
-    tabTo(16);
-    printText(text, WithLineEnd);
-}
-
-// The count follows the bytes that have left the port, not those handed to its driver, which
-// takes a whole program at once; so it keeps counting while the driver sends the rest on.
-void sendBlock(const ProgramSlot& slot) {
+void sendProgramBlock(const ProgramSlot& slot) {
     ProgressLine progress(slot.length);
-    for (int i = 0; i < slot.length; ++i) {
-        if (progress.due()) progress.show(std::max(0, i - linkOutputQueued()));
-        writeLinkByte(static_cast<std::uint8_t>(slot.values[i]));
-    }
-    for (int queued; (queued = linkOutputQueued()) > 0;) {
-        progress.show(slot.length - queued);
-        waitWhileLinkSends(PROGRESS_REDRAW_MS);
-    }
+    sendBlock(slot.values, slot.length, progress.pacer);
+}
+
+// The calculator's answer was not the one that goes on: the notice, and the line closed.
+void endWithChecksumError(const char* text) {
+    showNotice(MESSAGE_COLUMN, text);
+    closeLinkPort(CloseMode::Drain);
 }
 
 // The calculator's memory is full: the user decides whether to go on. Says whether to.
 bool goOnAfterMemoryFull() {
     beep();
-    tabTo(16);
+    tabTo(MESSAGE_COLUMN);
     printText("Area programmi piena.", WithLineEnd);
-    tabTo(17);
+    tabTo(DETAIL_COLUMN);
     printText("CONTINUE (Y)es/(N)o ");
     askYesNo();
     if (lastAnswer == "N") {
@@ -72,52 +58,48 @@ bool goOnAfterMemoryFull() {
 void transmitOverLine(const ProgramSlot& slot, const TransferHeader& header) {
     writeLinkByte(LINK_START);
     if (readReply() != LINK_READY) {
-        showTransmitError("ERRORE CHECKSUM!!       ");
-        waitAnyKey();
-        closeLinkPort();
+        endWithChecksumError("ERRORE CHECKSUM!!       ");
         return;
     }
-    tabTo(16);
+    tabTo(MESSAGE_COLUMN);
     printText("Trasmissione Header.....");
     for (std::uint8_t byte : header)
         writeLinkByte(byte);
     int answer = readReply();
     if (answer == LINK_CHECKSUM_ERROR) {
-        showTransmitError("ERRORE CHECKSUM!!       ");
-        waitAnyKey();
-        closeLinkPort();
+        endWithChecksumError("ERRORE CHECKSUM!!       ");
         return;
     }
     printText(".....OK", WithLineEnd);
     if (answer == LINK_MEMORY_FULL && !goOnAfterMemoryFull()) {
-        closeLinkPort();
+        closeLinkPort(CloseMode::Drain);
         return;
     }
-    tabTo(16);
+    tabTo(MESSAGE_COLUMN);
     printText("Trasmissione programma", WithLineEnd);
-    sendBlock(slot);
-    if (readReply() == LINK_ACK) {
-        tabTo(16);
-        printText("Transmissione finita        ", WithLineEnd);
-        tabTo(17);
-    } else {
-        showTransmitError("ERRORE CHECKSUM!!     ");
+    sendProgramBlock(slot);
+    if (readReply() != LINK_ACK) {
+        endWithChecksumError("ERRORE CHECKSUM!!     ");
+        return;
     }
+    tabTo(MESSAGE_COLUMN);
+    printText("Transmissione finita        ", WithLineEnd);
+    tabTo(DETAIL_COLUMN);
     waitAnyKey();
-    closeLinkPort();
+    closeLinkPort(CloseMode::Drain);
 }
 
 }  // namespace
 
 void transmitProgram() {
-    tabTo(15);
+    tabTo(TITLE_COLUMN);
     printText("Trasmissione di un programma alla Fx", WithLineEnd);
     selectSourceSlot();
     LinkPortGuard line;
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     const ProgramSlot& slot = currentSlot();
     if (slot.state == Empty) {
-        closeLinkPort();
+        closeLinkPort(CloseMode::Drain);
         return;
     }
     int unsendable = firstUnsendableValue(slot);

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "shell/shell.h"
-#include "store/slots.h"
+#include "core/store/slots.h"
 #include "support/scenario.h"
 
 namespace {
@@ -138,10 +138,7 @@ TEST(StartUp, ATypedPathThatCanBeNeitherCreatedNorEnteredEndsTheProgram) {
     EXPECT_NE(startupFailureMessage.find("plain/sub"), std::string::npos);
 }
 
-TEST(FailurePolicy, HandleFailureIsSkippedOnlyWhileTheDirectoryGuardIsSet) {
-    directoryGuard = true;
-    EXPECT_NO_THROW(handleFailure("ignored"));
-    directoryGuard = false;
+TEST(FailurePolicy, HandleFailureAlwaysThrowsItsText) {
     try {
         handleFailure("impossibile aprire X.fxp: No such file or directory");
         FAIL();

@@ -2,10 +2,10 @@
 // master runs in packet mode, so besides the data it reports the slave's input flushes: the
 // program's open ends by discarding what waited on the line, which tells the peer exactly when
 // the calculator may send its first byte.
-#include "link/peer.h"
+#include "support/peer.h"
 
 #include "console/console.h"
-#include "link/link_port.h"
+#include "core/link/link_port.h"
 
 #include <fcntl.h>
 #include <poll.h>

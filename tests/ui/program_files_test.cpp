@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/program_file.h"
+#include "core/files/program_file.h"
 #include "shell/shell.h"
-#include "store/slots.h"
+#include "core/store/slots.h"
 #include "support/scenario.h"
 
 namespace {

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "link/link_port.h"
-#include "link/peer.h"
-#include "link/progress.h"
-#include "store/slots.h"
+#include "platform/signals.h"
+#include "core/link/link_port.h"
+#include "support/peer.h"
+#include "ui/progress.h"
+#include "core/store/slots.h"
 #include "support/scenario.h"
 
 namespace {
@@ -325,7 +326,7 @@ struct PaintRecorder {
         while (poll(&entry, 1, 0) > 0) {
             char key = 0;
             if (read(keyboardFd, &key, 1) != 1) {
-                requestTermination(SIGHUP);  // the keyboard is gone: end the run
+                setTerminationRequest(SIGHUP);  // the keyboard is gone: end the run
                 return;
             }
             deliver(std::string(1, key));
@@ -347,7 +348,7 @@ TEST_F(ReceiveTest, ProgressLineCountsTheBlockAtMostTenTimesASecond) {
     ScriptedKeyboard keyboard;
     PaintRecorder::keyboardFd = keyboard.readFd;
     PaintRecorder::rows.clear();
-    attachTerminal({keyboard.readFd, PaintRecorder::readKeys, PaintRecorder::present,
+    attachTerminal({WaitSource{keyboard.readFd}, PaintRecorder::readKeys, PaintRecorder::present,
                     PaintRecorder::ringBell});
     keyboard.type("R0");
     // 20 chunks 40 ms apart: the block takes about 0.8 s to come in.

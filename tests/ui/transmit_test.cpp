@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "link/link_port.h"
-#include "link/peer.h"
-#include "store/slots.h"
+#include "core/link/link_port.h"
+#include "support/peer.h"
+#include "core/store/slots.h"
 #include "support/scenario.h"
 
 namespace {

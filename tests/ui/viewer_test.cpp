@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "listing/listing.h"
-#include "store/slots.h"
+#include "core/listing/listing.h"
+#include "ui/viewer.h"
+#include "core/store/slots.h"
 #include "support/scenario.h"
 
 namespace {
@@ -54,7 +55,7 @@ class ViewerTest : public ::testing::Test {
     // Lists the slot with just these keys to type; false when it stopped waiting for another.
     bool list(const std::string& keys) {
         keyboard = std::make_unique<ScriptedKeyboard>();
-        attachScriptKeyboard(keyboard->readFd);
+        attachScriptKeyboard(WaitSource{keyboard->readFd});
         keyboard->type(keys);
         keyboard->close();
         try {
@@ -228,7 +229,7 @@ class ViewCommandTest : public ::testing::Test {
 
     bool view(const std::string& keys) {
         ScriptedKeyboard keyboard;
-        attachScriptKeyboard(keyboard.readFd);
+        attachScriptKeyboard(WaitSource{keyboard.readFd});
         keyboard.type(keys);
         keyboard.close();
         try {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/slots.h"
+#include "core/store/slots.h"
 
 constexpr const char* PROGRAM_FILE_EXTENSION = ".fxp";
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "console/console.h"
-#include "console/cp437.h"
-#include "files/program_file.h"
+#include "platform/cp437.h"
+#include "platform/number_field.h"
+#include "core/files/program_file.h"
 
 namespace {
 

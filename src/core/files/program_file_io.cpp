@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <string>
 
-#include "console/cp437.h"
-#include "files/program_file.h"
-#include "shell/shell.h"
+#include "platform/cp437.h"
+#include "core/files/program_file.h"
+#include "platform/failure.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/failure.h"
+#include "platform/serial_line.h"
+
 constexpr std::uint8_t LINK_START = 0x16;
 constexpr std::uint8_t LINK_READY = 0x13;
 constexpr std::uint8_t LINK_ACK = 0x06;
@@ -25,17 +28,18 @@ int blockLength(const TransferHeader& header);
 // The device of the second serial port, or the one PONTECALC_PORT names.
 std::string linkDevicePath();
 
-// Opens the line (9600 baud, 8 data bits, no parity, 2 stop bits, raw). A port that cannot be
-// opened goes to the failure policy with the device and the reason.
-void openLinkPort();
-// Closes the line if it is open; safe to call again. After a failure it discards what is still
-// queued for output instead of waiting for it.
-void closeLinkPort();
+// Opens the line (9600 baud, 8 data bits, no parity, 2 stop bits, raw); its waits watch the
+// break-off source until it is closed. A port that cannot be opened goes to the failure policy
+// with the device and the reason.
+void openLinkPort(const BreakOffSource& breakOff);
+// Closes the line if it is open; safe to call again. Drain waits until the last bytes have left;
+// Discard drops them, and so does every close of a line that failed or was broken off.
+void closeLinkPort(CloseMode mode);
 bool linkPortOpen();
 
-// Wait for the next byte from the calculator, in poll() on the line and the keyboard together.
-// Escape typed meanwhile throws LinkInterrupted; other keys stay queued. A hang-up or a read
-// error goes to the failure policy.
+// Wait for the next byte from the calculator, blocking on the line and the break-off source
+// together. A break-off asked for meanwhile throws LinkInterrupted; while bytes stream in, the
+// source is looked at a few times a second. A hang-up or a read error goes to the failure policy.
 int readLinkByte();
 int readReply();
 void writeLinkByte(std::uint8_t byte);
@@ -43,17 +47,15 @@ void writeLinkByte(std::uint8_t byte);
 // Bytes written that the port has not put on the wire yet. A serial port's driver takes a whole
 // program at once and sends it on at the line rate; a pseudo-terminal keeps nothing back.
 int linkOutputQueued();
-// Waits up to timeoutMs while the port sends, watching the keyboard: Escape throws
+// Waits up to timeoutMs while the port sends, watching the break-off source: a break-off throws
 // LinkInterrupted, a hang-up is a failure.
 void waitWhileLinkSends(int timeoutMs);
 
-// The user broke a transfer off with Escape.
-struct LinkInterrupted {};
-
-// Closes the line on every way out of a transfer command.
+// Closes the line on every way out of a transfer command. The normal ends close it themselves
+// (draining), so what is left for the guard is a way out by exception: it discards.
 struct LinkPortGuard {
     LinkPortGuard() = default;
-    ~LinkPortGuard() { closeLinkPort(); }
+    ~LinkPortGuard() { closeLinkPort(CloseMode::Discard); }
     LinkPortGuard(const LinkPortGuard&) = delete;
     LinkPortGuard& operator=(const LinkPortGuard&) = delete;
 };

@@ -1,10 +1,11 @@
-// The program listing: the display text of every calculator byte code, and the paged viewer.
+// The program listing: the display text of every calculator byte code, and how each stored value
+// of a slot stands in the listing.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "store/slots.h"
+#include "core/store/slots.h"
 
 constexpr int TOKEN_COUNT = 256;
 constexpr int TOKEN_NAME_COUNT = 161;
@@ -30,9 +31,15 @@ void buildTokenTable();
 // The entry of a code 0-255; an empty text for any other number.
 std::string_view tokenText(int code);
 
-// Counted lines between two pauses of the listing.
-constexpr int PAGE_LINES = 22;
+// One stored value in the listing: its text, whether a line break comes before it (END stands on
+// a line of its own) and whether one follows (such a value ends a counted line).
+struct ListedValue {
+    std::string text;
+    bool breakBefore = false;
+    bool breakAfter = false;
+};
+ListedValue listedValue(int value);
 
-void viewProgram();
-// The listing of one slot, with its pauses and the final line end, but no closing prompt.
-void listProgram(const ProgramSlot& slot);
+// The index after the last listed value: the last value of a slot is the sender's checksum and
+// is not listed, and nothing past the slot's capacity is read, whatever its length says.
+int listedCount(const ProgramSlot& slot);

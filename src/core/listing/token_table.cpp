@@ -1,7 +1,8 @@
 // The token table: the text under which the listing shows each calculator byte code.
+#include <algorithm>
 #include <iterator>
 
-#include "listing/listing.h"
+#include "core/listing/listing.h"
 
 TokenTable tokenTable;
 
@@ -90,4 +91,27 @@ void buildTokenTable() {
 std::string_view tokenText(int code) {
     if (code < 0 || code >= TOKEN_COUNT) return {};
     return tokenTable.entries[code];
+}
+
+namespace {
+
+// What one stored value shows. Only a hand-edited file brings a value outside the table; it
+// shows as its number in brackets.
+std::string valueText(int value) {
+    if (value < 0 || value >= TOKEN_COUNT) return "[" + std::to_string(value) + "]";
+    return std::string(tokenText(value));
+}
+
+}  // namespace
+
+ListedValue listedValue(int value) {
+    std::string text = valueText(value);
+    if (text == "cr") return {"", false, true};
+    if (text == "END") return {text, true, true};
+    if (text == " - Disp -") return {text, false, true};
+    return {text, false, false};
+}
+
+int listedCount(const ProgramSlot& slot) {
+    return std::clamp(slot.length - 1, 0, SLOT_CAPACITY);
 }

@@ -1,5 +1,5 @@
 // The program store: eight memory slots that hold calculator programs for as long as the program
-// runs, the two prompts that choose a slot, and the shared outcomes those prompts leave behind.
+// runs, and the shared outcomes that the slot prompts and questions leave behind.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,3 @@ extern std::string lastAnswer;  // "S", "Y" or "N": the last yes/no outcome
 ProgramSlot& currentSlot();
 
 void initSlotStore();
-void selectDestinationSlot();
-void selectSourceSlot();
-void deleteProgram();

@@ -1,22 +1,21 @@
 // ncursesw backend of the console. ncurses keeps the last painted screen and sends only what
 // changed, so an unchanged redraw costs almost nothing.
-#include "console/terminal.h"
+#include "platform/terminal.h"
 
 #include <curses.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
-#include <cstdio>
 #include <cwchar>
 
-#include "console/backend.h"
-#include "console/cp437.h"
-#include "console/screen_model.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
 
 namespace {
 
 SCREEN* session = nullptr;
+TerminalFrame lastFrame{nullptr, 0, 0, 1, 1};  // painted again after a resize
 bool manyColors = false;  // 16 colours and a pair for every combination; else bright is bold
 
 // PC palette order (black, blue, green, cyan, red, magenta, brown, grey) to the ANSI order.
@@ -50,14 +49,15 @@ void paintTooSmall() {
     doupdate();
 }
 
-void paintScreen() {
-    if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
+void paintFrame(const TerminalFrame& frame) {
+    if (frame.cells == nullptr) return;
+    if (LINES < frame.rows || COLS < frame.columns) {
         paintTooSmall();
         return;
     }
-    for (int row = 0; row < SCREEN_ROWS; ++row) {
-        for (int column = 0; column < SCREEN_COLUMNS; ++column) {
-            const ScreenCell& cell = consoleScreen.cells[row][column];
+    for (int row = 0; row < frame.rows; ++row) {
+        for (int column = 0; column < frame.columns; ++column) {
+            const TerminalCell& cell = frame.cells[row * frame.columns + column];
             wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.glyph)), 0};
             attr_t attributes = (!manyColors && (cell.foreground & 8)) ? A_BOLD : A_NORMAL;
             cchar_t character;
@@ -66,9 +66,8 @@ void paintScreen() {
             mvadd_wch(row, column, &character);
         }
     }
-    int column =
-        consoleScreen.cursorColumn > SCREEN_COLUMNS ? SCREEN_COLUMNS : consoleScreen.cursorColumn;
-    move(consoleScreen.cursorRow - 1, column - 1);
+    int column = frame.cursorColumn > frame.columns ? frame.columns : frame.cursorColumn;
+    move(frame.cursorRow - 1, column - 1);
     wnoutrefresh(stdscr);
     doupdate();
 }
@@ -120,13 +119,32 @@ std::string pcKeyOf(int status, wint_t key) {
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
 
+void restoreTerminal() {
+    if (session != nullptr && !isendwin()) endwin();
+}
+
+}  // namespace
+
+void paintTerminal(const TerminalFrame& frame) {
+    lastFrame = frame;
+    paintFrame(frame);
+}
+
+void ringTerminalBell() {
+    beep();
+}
+
+WaitSource terminalInput() {
+    return WaitSource{STDIN_FILENO};
+}
+
 void readTerminalKeys(void (*deliver)(std::string key)) {
     wint_t key;
     int status;
     while ((status = wget_wch(stdscr, &key)) != ERR) {
         if (status == KEY_CODE_YES && key == KEY_RESIZE) {
             clearok(curscr, TRUE);
-            paintScreen();
+            paintFrame(lastFrame);
             continue;
         }
         std::string pcKey = pcKeyOf(status, key);
@@ -134,50 +152,15 @@ void readTerminalKeys(void (*deliver)(std::string key)) {
     }
 }
 
-void ringBell() {
-    beep();
-}
-
-void restoreTerminal() {
-    if (session != nullptr && !isendwin()) endwin();
-}
-
-// The handlers of outside requests only store the signal; the waits see it and end the run.
-void onTerminationSignal(int signalNumber) {
-    requestTermination(signalNumber);
-}
-
-// A crash still shows, but on a terminal given back first.
-void onCrashSignal(int signalNumber) {
-    restoreTerminal();
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-void installSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM})
-        sigaction(signalNumber, &action, nullptr);
-    // Past a file size limit a write then fails with "File too large" instead of killing the
-    // program with every unsaved slot.
-    std::signal(SIGXFSZ, SIG_IGN);
-    action.sa_handler = onCrashSignal;
-    action.sa_flags = SA_RESETHAND;
-    for (int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS})
-        sigaction(signalNumber, &action, nullptr);
-}
-
-}  // namespace
-
 TerminalSession::TerminalSession() {
     std::setlocale(LC_ALL, "");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "serve un terminale: lo standard input e output non sono un terminale";
         return;
     }
-    installSignalHandlers();  // before ncurses, so that it keeps its hands off these signals
+    // Before ncurses, so that it keeps its hands off these signals.
+    installTerminationHandlers();
+    installCrashHandlers(restoreTerminal);
     set_escdelay(25);
     session = newterm(nullptr, stdout, stdin);
     if (session == nullptr) {
@@ -192,13 +175,12 @@ TerminalSession::TerminalSession() {
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     setUpColors();
-    attachTerminal({STDIN_FILENO, readTerminalKeys, paintScreen, ringBell});
     ready = true;
 }
 
 TerminalSession::~TerminalSession() {
-    detachTerminal();
     restoreTerminal();
     if (session != nullptr) delscreen(session);
     session = nullptr;
+    lastFrame = TerminalFrame{nullptr, 0, 0, 1, 1};
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/program_file.h"
+#include "core/files/program_file.h"
 
 namespace {
 

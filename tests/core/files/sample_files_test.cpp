@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files/program_file.h"
+#include "core/files/program_file.h"
 #include "support/scenario.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "link/link_port.h"
+#include "core/link/link_port.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "calculator.h"
 #include "console/console.h"
-#include "link/link_port.h"
+#include "core/link/link_port.h"
 #include "shell/shell.h"
 #include "support/scenario.h"
 
@@ -41,7 +41,7 @@ struct PtyLine {
         setenv("PONTECALC_PORT", path.c_str(), 1);
     }
     ~PtyLine() {
-        closeLinkPort();
+        closeLinkPort(CloseMode::Drain);
         closeMaster();
         if (slave >= 0) close(slave);
         unsetenv("PONTECALC_PORT");
@@ -69,20 +69,20 @@ struct PtyLine {
 
 class LinkPortTest : public ::testing::Test {
   protected:
-    void SetUp() override { attachScriptKeyboard(keyboard.readFd); }
-    void TearDown() override { attachScriptKeyboard(-1); }
+    void SetUp() override { attachScriptKeyboard(WaitSource{keyboard.readFd}); }
+    void TearDown() override { attachScriptKeyboard(WaitSource{}); }
     ScriptedKeyboard keyboard;
     PtyLine pty;
 };
 
 std::string openFailureText() {
     try {
-        openLinkPort();
+        openLinkPort(keyboardBreakOff());
     } catch (const SystemFailure& failure) {
         EXPECT_FALSE(linkPortOpen());
         return failure.what;
     }
-    closeLinkPort();
+    closeLinkPort(CloseMode::Drain);
     return "";
 }
 
@@ -96,7 +96,7 @@ TEST_F(LinkPortTest, EveryByteValuePassesUnchangedBothWays) {
     std::vector<std::uint8_t> all;
     for (int value = 0; value < 256; ++value)
         all.push_back(static_cast<std::uint8_t>(value));
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     ASSERT_TRUE(linkPortOpen());
 
     pty.send(all);
@@ -114,7 +114,7 @@ TEST_F(LinkPortTest, EveryByteValuePassesUnchangedBothWays) {
 TEST_F(LinkPortTest, OpenSetsRawNineHundredBaudEightNTwoAndCloseRestores) {
     termios before{};
     ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     termios during{};
     ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
     EXPECT_EQ(cfgetospeed(&during), B9600);
@@ -125,7 +125,7 @@ TEST_F(LinkPortTest, OpenSetsRawNineHundredBaudEightNTwoAndCloseRestores) {
     EXPECT_EQ(during.c_oflag & OPOST, 0u);
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
 
-    closeLinkPort();
+    closeLinkPort(CloseMode::Drain);
     termios after{};
     ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -135,7 +135,7 @@ TEST_F(LinkPortTest, OpenSetsRawNineHundredBaudEightNTwoAndCloseRestores) {
 }
 
 TEST_F(LinkPortTest, WaitingBytesComeOutOneAtATimeInArrivalOrder) {
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     pty.send({0x41, 0x0D, 0x1A});
     pollfd waiting{pty.slave, POLLIN, 0};
     ASSERT_EQ(poll(&waiting, 1, 1000), 1);
@@ -145,7 +145,7 @@ TEST_F(LinkPortTest, WaitingBytesComeOutOneAtATimeInArrivalOrder) {
 }
 
 TEST_F(LinkPortTest, CarriageReturnGoesOutAsExactlyOneByte) {
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     writeLinkByte(0x0D);
     EXPECT_EQ(pty.received(), std::vector<std::uint8_t>{0x0D});
 }
@@ -158,15 +158,15 @@ TEST_F(LinkPortTest, BytesThatWaitedBeforeTheOpenAreDiscarded) {
     ASSERT_EQ(write(pty.master, "\x01\x02\x03", 3), 3);
     pollfd waiting{pty.slave, POLLIN, 0};
     ASSERT_EQ(poll(&waiting, 1, 1000), 1);
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     pty.send({LINK_START});
     EXPECT_EQ(readLinkByte(), LINK_START);
 }
 
 TEST_F(LinkPortTest, CloseIsIdempotentAndTheLineOpensAgain) {
-    openLinkPort();
-    closeLinkPort();
-    closeLinkPort();
+    openLinkPort(keyboardBreakOff());
+    closeLinkPort(CloseMode::Drain);
+    closeLinkPort(CloseMode::Drain);
     EXPECT_FALSE(linkPortOpen());
     // The lock is gone: another program could take the line now.
     int other = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
@@ -174,7 +174,7 @@ TEST_F(LinkPortTest, CloseIsIdempotentAndTheLineOpensAgain) {
     EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
 
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     pty.send({0x55});
     EXPECT_EQ(readLinkByte(), 0x55);
     writeLinkByte(0xAA);
@@ -195,7 +195,7 @@ TEST_F(LinkPortTest, ASecondOpenOfABusyLineFailsSayingItIsInUse) {
         _exit(text == "linea " + pty.path + " in uso da un altro programma" ? 0 : 1);
     }
     close(go[0]);
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     ASSERT_EQ(write(go[1], "g", 1), 1);
     close(go[1]);
     int status = 0;
@@ -232,7 +232,7 @@ TEST_F(LinkPortTest, AMissingDefaultDeviceNamesTheLinesThatExistAndTheVariable) 
 }
 
 TEST_F(LinkPortTest, EscapeBreaksAWaitOffAndOtherKeysStayQueued) {
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     keyboard.type("A");
     std::thread escape([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -263,20 +263,20 @@ TEST_F(LinkPortTest, ABreakOffDiscardsWhatIsStillQueuedAndANormalEndDoesNot) {
     int packetMode = 1;
     ASSERT_EQ(ioctl(pty.master, TIOCPKT, &packetMode), 0);
     for (bool breakOff : {false, true}) {
-        openLinkPort();
+        openLinkPort(keyboardBreakOff());
         for (std::uint8_t byte : {1, 2, 3, 4, 5})
             writeLinkByte(byte);
         if (breakOff) {
             keyboard.type(ESCAPE);
             EXPECT_THROW(readLinkByte(), LinkInterrupted);
         }
-        closeLinkPort();  // as the break-off report does, after the exception is caught
+        closeLinkPort(CloseMode::Drain);  // as the break-off report does, after the exception is caught
         EXPECT_EQ(outputFlushSeen(pty.master), breakOff) << (breakOff ? "break-off" : "normal end");
     }
 }
 
 TEST_F(LinkPortTest, WaitingWhileThePortSendsEndsAtItsTimeOrOnEscape) {
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     keyboard.type("K");
     auto started = std::chrono::steady_clock::now();
     waitWhileLinkSends(150);
@@ -288,7 +288,7 @@ TEST_F(LinkPortTest, WaitingWhileThePortSendsEndsAtItsTimeOrOnEscape) {
 }
 
 TEST_F(LinkPortTest, AWaitWithAQueuedKeyBlocksInsteadOfSpinning) {
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     keyboard.type("Z");
     std::thread calculator([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -304,7 +304,7 @@ TEST_F(LinkPortTest, AWaitWithAQueuedKeyBlocksInsteadOfSpinning) {
 }
 
 TEST_F(LinkPortTest, AHangUpInTheMiddleIsAFailureNamingTheLine) {
-    openLinkPort();
+    openLinkPort(keyboardBreakOff());
     pty.send({0x16});
     EXPECT_EQ(readLinkByte(), 0x16);
     std::thread pull([this] {
@@ -318,7 +318,7 @@ TEST_F(LinkPortTest, AHangUpInTheMiddleIsAFailureNamingTheLine) {
         EXPECT_EQ(failure.what.rfind("linea " + pty.path + " interrotta", 0), 0u) << failure.what;
     }
     pull.join();
-    closeLinkPort();
+    closeLinkPort(CloseMode::Drain);
     EXPECT_FALSE(linkPortOpen());
 }
 
@@ -326,7 +326,7 @@ TEST_F(LinkPortTest, AHangUpInTheMiddleIsAFailureNamingTheLine) {
 // for the open (and its flush) before its start byte, and its header passes the port's check.
 TEST(SimulatorAndPort, AProgramComesAcrossWhenTheSimulatorStartsFirst) {
     ScriptedKeyboard keyboard;
-    attachScriptKeyboard(keyboard.readFd);
+    attachScriptKeyboard(WaitSource{keyboard.readFd});
     SimulatedLine simulated;
     setenv("PONTECALC_PORT", simulated.path.c_str(), 1);
     CalculatorScript script;
@@ -347,7 +347,7 @@ TEST(SimulatorAndPort, AProgramComesAcrossWhenTheSimulatorStartsFirst) {
     std::vector<std::uint8_t> block;
     try {
         LinkPortGuard guard;
-        openLinkPort();
+        openLinkPort(keyboardBreakOff());
         while (readLinkByte() != LINK_START) {
         }
         writeLinkByte(LINK_READY);
@@ -361,6 +361,7 @@ TEST(SimulatorAndPort, AProgramComesAcrossWhenTheSimulatorStartsFirst) {
         for (int i = 0; i < 5; ++i)
             block.push_back(static_cast<std::uint8_t>(readLinkByte()));
         writeLinkByte(LINK_ACK);
+        closeLinkPort(CloseMode::Drain);  // a normal end: the last answer leaves the wire
     } catch (const LinkInterrupted&) {
         ADD_FAILURE() << "the start byte never came";
     }
@@ -368,7 +369,7 @@ TEST(SimulatorAndPort, AProgramComesAcrossWhenTheSimulatorStartsFirst) {
     calculator.join();
     watchdog.join();
     unsetenv("PONTECALC_PORT");
-    attachScriptKeyboard(-1);
+    attachScriptKeyboard(WaitSource{});
     EXPECT_EQ(block, script.program);
     EXPECT_TRUE(report.asAsked) << report.outcome;
 }

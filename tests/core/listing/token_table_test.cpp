@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "listing/listing.h"
+#include "core/listing/listing.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "store/slots.h"
+#include "core/store/slots.h"
 #include "support/scenario.h"
 
 namespace {
