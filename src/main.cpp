@@ -39,6 +39,6 @@ int main(int argc, char** argv) {
         status = pontecalcMain(arguments);
     }
     // The terminal is given back by now, so the reason stands on the user's own screen.
-    if (!startupFailureMessage.empty()) std::fprintf(stderr, "%s\n", startupFailureMessage.c_str());
+    if (!runState.startupFailureMessage.empty()) std::fprintf(stderr, "%s\n", runState.startupFailureMessage.c_str());
     return status;
 }

@@ -9,43 +9,48 @@
 
 namespace {
 
-std::deque<std::string> waitingKeys;
-TerminalHooks terminal{};
-bool terminalAttached = false;
-WaitSource scriptSource{};
-bool keyboardClosed = false;
-std::string scriptPending;  // a lone 0 byte waiting for its scan code
+// Where keys come from and those read but not yet taken.
+struct Keyboard {
+    std::deque<std::string> waitingKeys;
+    TerminalHooks terminal{};
+    bool terminalAttached = false;
+    WaitSource scriptSource{};
+    bool closed = false;
+    std::string scriptPending;  // a lone 0 byte waiting for its scan code
+};
+
+Keyboard keyboard;
 
 WaitSource keyboardSource() {
-    return terminalAttached ? terminal.input : scriptSource;
+    return keyboard.terminalAttached ? keyboard.terminal.input : keyboard.scriptSource;
 }
 
 void deliverKey(std::string key) {
-    waitingKeys.push_back(std::move(key));
+    keyboard.waitingKeys.push_back(std::move(key));
 }
 
 void readScriptKeys() {
     char buffer[256];
-    long count = readSource(scriptSource, buffer, sizeof buffer);
+    long count = readSource(keyboard.scriptSource, buffer, sizeof buffer);
     if (count < 0) {
-        keyboardClosed = true;
+        keyboard.closed = true;
         return;
     }
     for (long i = 0; i < count; ++i) {
-        scriptPending += buffer[i];
-        if (scriptPending.size() == 1 && scriptPending[0] == 0) continue;
-        deliverKey(std::move(scriptPending));
-        scriptPending.clear();
+        keyboard.scriptPending += buffer[i];
+        if (keyboard.scriptPending.size() == 1 && keyboard.scriptPending[0] == 0) continue;
+        deliverKey(std::move(keyboard.scriptPending));
+        keyboard.scriptPending.clear();
     }
 }
 
 // Takes whatever keys can be read without waiting.
 void readAvailableKeys() {
-    if (terminalAttached) {
-        terminal.readKeys(deliverKey);
+    if (keyboard.terminalAttached) {
+        keyboard.terminal.readKeys(deliverKey);
         return;
     }
-    if (!scriptSource.valid() || keyboardClosed) return;
+    if (!keyboard.scriptSource.valid() || keyboard.closed) return;
     readScriptKeys();
 }
 
@@ -83,13 +88,13 @@ LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
     presentScreen();
     // On a line wait, keys that were already queued stay for later and do not end the wait:
     // counting them would make every wait return at once, again and again.
-    const std::size_t keysBefore = watchLine ? waitingKeys.size() : 0;
+    const std::size_t keysBefore = watchLine ? keyboard.waitingKeys.size() : 0;
     for (;;) {
         checkTermination();
-        if (waitingKeys.size() <= keysBefore) readAvailableKeys();
-        bool keyboardUsable = !keyboardClosed && keyboardSource().valid();
+        if (keyboard.waitingKeys.size() <= keysBefore) readAvailableKeys();
+        bool keyboardUsable = !keyboard.closed && keyboardSource().valid();
         LineWaitResult result;
-        if (waitingKeys.size() > keysBefore) {
+        if (keyboard.waitingKeys.size() > keysBefore) {
             result.sourceReady = true;
             return result;
         }
@@ -101,10 +106,10 @@ LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
         if (woken.line.signalled) continue;  // a signal: resize or termination
         if (woken.endedByTime) return result;
         if (woken.keyboard) readAvailableKeys();
-        bool newKey = waitingKeys.size() > keysBefore;
+        bool newKey = keyboard.waitingKeys.size() > keysBefore;
         // A terminal that hung up stays readable for ever but gives no key: without this the
         // wait would spin when no SIGHUP comes (a session without that controlling terminal).
-        if (!newKey && woken.keyboardGone) keyboardClosed = true;
+        if (!newKey && woken.keyboardGone) keyboard.closed = true;
         result = woken.line;
         result.sourceReady = newKey;
         if (newKey || result.lineReady || result.lineGone) return result;
@@ -114,38 +119,38 @@ LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
 }  // namespace
 
 void attachScriptKeyboard(WaitSource source) {
-    waitingKeys.clear();
-    scriptPending.clear();
-    scriptSource = source;
-    keyboardClosed = false;
+    keyboard.waitingKeys.clear();
+    keyboard.scriptPending.clear();
+    keyboard.scriptSource = source;
+    keyboard.closed = false;
     clearTerminationRequest();
 }
 
 void attachTerminal(const TerminalHooks& hooks) {
-    terminal = hooks;
-    terminalAttached = true;
-    waitingKeys.clear();
-    keyboardClosed = false;
+    keyboard.terminal = hooks;
+    keyboard.terminalAttached = true;
+    keyboard.waitingKeys.clear();
+    keyboard.closed = false;
 }
 
 void detachTerminal() {
-    terminalAttached = false;
+    keyboard.terminalAttached = false;
 }
 
 void presentScreen() {
-    if (terminalAttached) terminal.present();
+    if (keyboard.terminalAttached) keyboard.terminal.present();
 }
 
 void beep() {
     ++consoleScreen.bellCount;
-    if (terminalAttached) terminal.ringBell();
+    if (keyboard.terminalAttached) keyboard.terminal.ringBell();
 }
 
 std::string pollKey() {
-    if (waitingKeys.empty()) readAvailableKeys();
-    if (waitingKeys.empty()) return "";
-    std::string key = std::move(waitingKeys.front());
-    waitingKeys.pop_front();
+    if (keyboard.waitingKeys.empty()) readAvailableKeys();
+    if (keyboard.waitingKeys.empty()) return "";
+    std::string key = std::move(keyboard.waitingKeys.front());
+    keyboard.waitingKeys.pop_front();
     return key;
 }
 
@@ -167,9 +172,9 @@ std::string waitForKey() {
 
 bool takeEscapeKey() {
     readAvailableKeys();
-    for (auto it = waitingKeys.begin(); it != waitingKeys.end(); ++it) {
+    for (auto it = keyboard.waitingKeys.begin(); it != keyboard.waitingKeys.end(); ++it) {
         if (*it == std::string(1, ESCAPE_KEY)) {
-            waitingKeys.erase(it);
+            keyboard.waitingKeys.erase(it);
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "core/link/link_port.h"
 #include "core/listing/listing.h"
 #include "core/store/slots.h"
 #include "platform/cp437.h"
@@ -19,14 +20,9 @@
 
 std::string workingDirectory;
 std::string menuChoice;
-std::string startupFailureMessage;
+RunState runState;
 
 namespace {
-
-bool exitConfirmed = false;
-
-// A copy of the store taken before each command, put back when the command fails.
-SlotStore slotStoreBefore;
 
 struct Command {
     char key;
@@ -96,18 +92,18 @@ void drawSlotLine(int row) {
     printText("", WithLineEnd);
 }
 
+// Every command leaves the slots as they were when it fails: what it reads is collected apart
+// and stored only at its successful end.
 void runCommand(void (*command)()) {
-    slotStoreBefore = slotStore;
     try {
         command();
     } catch (const SystemFailure& failure) {
-        slotStore = slotStoreBefore;
         reportFailure(failure);
     }
 }
 
 void mainLoop() {
-    while (!exitConfirmed) {
+    while (!runState.exitConfirmed) {
         showMainMenu();
         for (const Command& command : COMMANDS) {
             if (menuChoice == std::string(1, command.key)) {
@@ -118,7 +114,7 @@ void mainLoop() {
     }
 }
 
-void startUp(const std::vector<std::string>& arguments) {
+void startUp(const std::vector<std::string>& arguments, const SlotStore* startingSlots) {
     clearScreen();
     workingDirectory = joined(arguments);
     std::string path = workingDirectory;
@@ -129,25 +125,33 @@ void startUp(const std::vector<std::string>& arguments) {
     setColors(10, 1);
     if (chdir(path.c_str()) != 0) {
         int error = errno;
-        startupFailureMessage =
+        runState.startupFailureMessage =
             "pontecalc: impossibile entrare nella directory " + path + ": " + std::strerror(error);
-        throw SystemFailure{startupFailureMessage};
+        throw SystemFailure{runState.startupFailureMessage};
     }
     initSlotStore();
+    if (startingSlots != nullptr) slotStore = *startingSlots;
     buildTokenTable();
 }
 
 }  // namespace
 
-int pontecalcMain(const std::vector<std::string>& arguments) {
+void resetProgram() {
     resetConsole();
-    exitConfirmed = false;
-    startupFailureMessage.clear();
-    menuChoice.clear();
-    lastAnswer.clear();
+    closeLinkPort(CloseMode::Discard);
+    initSlotStore();
     selectedSlot = 0;
+    lastAnswer.clear();
+    tokenTable = TokenTable{};
+    workingDirectory.clear();
+    menuChoice.clear();
+    runState = RunState{};
+}
+
+int pontecalcMain(const std::vector<std::string>& arguments, const SlotStore* startingSlots) {
+    resetProgram();
     try {
-        startUp(arguments);
+        startUp(arguments, startingSlots);
         mainLoop();
     } catch (const SystemFailure&) {
         return 1;
@@ -210,6 +214,6 @@ void confirmExit() {
         // A terminal without a screen of its own for full-screen programs (the Linux console)
         // keeps what was painted last, so the cleared screen is painted before the end.
         presentScreen();
-        exitConfirmed = true;
+        runState.exitConfirmed = true;
     }
 }
