@@ -275,6 +275,27 @@ TEST_F(LinkPortTest, ABreakOffDiscardsWhatIsStillQueuedAndANormalEndDoesNot) {
     }
 }
 
+// The guard closes the line on a way out by exception (here a failure of the command): it drops
+// what is still queued; a close asked for at a normal end waits for it instead.
+TEST_F(LinkPortTest, TheGuardDiscardsOnAWayOutByExceptionAndADrainingCloseDoesNot) {
+    int packetMode = 1;
+    ASSERT_EQ(ioctl(pty.master, TIOCPKT, &packetMode), 0);
+    for (bool byException : {false, true}) {
+        try {
+            LinkPortGuard guard;
+            openLinkPort(keyboardBreakOff());
+            for (std::uint8_t byte : {1, 2, 3})
+                writeLinkByte(byte);
+            if (byException) handleFailure("a failure after the bytes");
+            closeLinkPort(CloseMode::Drain);
+        } catch (const SystemFailure&) {
+        }
+        EXPECT_FALSE(linkPortOpen());
+        EXPECT_EQ(outputFlushSeen(pty.master), byException)
+            << (byException ? "way out by exception" : "normal end");
+    }
+}
+
 TEST_F(LinkPortTest, WaitingWhileThePortSendsEndsAtItsTimeOrOnEscape) {
     openLinkPort(keyboardBreakOff());
     keyboard.type("K");
