@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "console/cp437.h"
-#include "files/program_file.h"
+#include "platform/cp437.h"
+#include "core/files/program_file.h"
 
 namespace {
 

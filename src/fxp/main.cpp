@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/text/program_text.h"
-#include "files/program_file.h"
+#include "core/files/program_file.h"
 #include "fxp/fxp_files.h"
 
 #ifndef PONTECALC_VERSION

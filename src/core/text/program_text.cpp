@@ -16,16 +16,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "console/cp437.h"
-#include "listing/listing.h"
+#include "platform/cp437.h"
+#include "core/listing/listing.h"
 
 namespace {
 
 constexpr int VALUE_MIN = -32768;
 constexpr int VALUE_MAX = 32767;
-constexpr std::string_view DISPLAY_TEXT = " - Disp -";
-constexpr std::string_view END_TEXT = "END";
-constexpr std::string_view LINE_BREAK_TEXT = "cr";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // Room enough for the longest spelling ("Graph Integral", 14 bytes) and more.
 constexpr std::size_t MAX_SPELLING_BYTES = 32;
@@ -441,18 +438,10 @@ std::string programListing(std::span<const std::int16_t> block) {
     std::string listing;
     std::size_t listed = block.empty() ? 0 : block.size() - 1;
     for (std::size_t at = 0; at < listed; ++at) {
-        int value = block[at];
-        std::string text = isByte(value) ? cp437ToUtf8(tokenText(value))
-                                         : "[" + std::to_string(value) + "]";
-        if (text == LINE_BREAK_TEXT) {
-            listing += '\n';
-        } else if (text == END_TEXT) {
-            listing += "\nEND\n";
-        } else if (text == DISPLAY_TEXT) {
-            listing += text + "\n";
-        } else {
-            listing += text;
-        }
+        ListedValue value = listedValue(block[at]);
+        if (value.breakBefore) listing += '\n';
+        listing += cp437ToUtf8(value.text);
+        if (value.breakAfter) listing += '\n';
     }
     listing += '\n';
     return listing;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "core/text/program_text.h"
-#include "listing/listing.h"
+#include "core/listing/listing.h"
 #include "support/scenario.h"
+#include "ui/viewer.h"
 
 namespace {
 
