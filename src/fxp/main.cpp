@@ -1,5 +1,6 @@
 // fxp: the command-line companion. Shows, converts and checks program files without the menu:
-// the listing, the text form both ways, and a check of each block's framing. Exit status 0 when
+// the listing, the text form both ways, and a check of each block's framing; and takes one
+// program from the calculator or sends one to it. Exit status 0 when
 // done, 1 when it failed (one line on standard error says what and why), 2 for a usage error.
 #include <cstdio>
 #include <iostream>
@@ -9,16 +10,13 @@
 #include "core/text/program_text.h"
 #include "core/files/program_file.h"
 #include "fxp/fxp_files.h"
+#include "fxp/link_verbs.h"
 
 #ifndef PONTECALC_VERSION
 #define PONTECALC_VERSION "0"
 #endif
 
 namespace {
-
-constexpr int EXIT_DONE = 0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 
 // A text of 4096 values, each an escape as long as "{-32768}", with its line ends, is far below.
 constexpr std::size_t TEXT_MAX_BYTES = 1 << 20;
@@ -32,8 +30,8 @@ verbs:
   export FILE.fxp [-o FILE.txt]      the program as text (standard output by default)
   import FILE.txt [-o FILE.fxp]      a program file from the text form
   check FILE.fxp...                  whether each file is readable and its block sound
-  receive [-o FILE.fxp]              take one program from the calculator (not built yet)
-  send FILE.fxp [--yes | --no]       send one program to the calculator (not built yet)
+  receive [-o FILE.fxp] [--force]    take one program from the calculator
+  send FILE.fxp [--yes | --no]       send one program to the calculator
 
   fxp VERB --help                    the verb's own help
   fxp --version                      the version
@@ -46,6 +44,7 @@ struct Options {
     bool force = false;
     bool yes = false;
     bool no = false;
+    std::string port;  // --port; empty when not given
 };
 
 struct Verb {
@@ -178,9 +177,16 @@ int runCheck(const std::vector<std::string>& files, const Options&) {
     return anyProblem ? EXIT_FAILED : EXIT_DONE;
 }
 
-int runNotBuilt(const std::vector<std::string>&, const Options&) {
-    std::cerr << "fxp: the link verbs receive and send are not built yet in this version\n";
-    return EXIT_FAILED;
+LinkOptions linkOptionsOf(const Options& options) {
+    return {options.port, options.output, options.force, options.yes, options.no};
+}
+
+int runReceive(const std::vector<std::string>&, const Options& options) {
+    return receiveToFile(linkOptionsOf(options));
+}
+
+int runSend(const std::vector<std::string>& files, const Options& options) {
+    return sendFromFile(files[0], linkOptionsOf(options));
 }
 
 const char* const SHOW_HELP = R"(usage: fxp show FILE.fxp
@@ -223,14 +229,32 @@ status 1 when any file is unreadable, holds a value outside 0-255 or has a wrong
 
 const char* const RECEIVE_HELP = R"(usage: fxp receive [-o FILE.fxp] [--force] [--port DEV]
 
-Not built yet. Will wait for the calculator to send one program and write it (by default as
-prog-YYYYMMDD-HHMMSS.fxp), the block's check byte verified.
+Waits for the calculator to send one program and writes it as a program file, atomically, then
+prints the file's name. The header's and, for a block that begins with ':', the block's check
+byte are verified; a wrong one is answered as the calculator expects and nothing is written.
+Ctrl-C breaks off at any moment: nothing is written and the line is released.
+
+  -o, --output FILE   the file to write (default: prog-YYYYMMDD-HHMMSS.fxp from the time,
+                      with -2, -3 ... added when that name is taken)
+  --force             replace FILE when it exists (without it, an existing FILE is refused
+                      before anything is received)
+  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1)
+
+A progress bar goes to standard error when it is a terminal.
 )";
 
 const char* const SEND_HELP = R"(usage: fxp send FILE.fxp [--yes | --no] [--port DEV]
 
-Not built yet. Will send one program to the calculator; --yes or --no answers the memory-full
-question.
+Sends the program of FILE to the calculator. When the calculator answers that its program
+memory is full, the question whether to send anyway is put on the terminal; --yes or --no
+answers it beforehand. Without a terminal and without either, the answer is no. A program not
+sent (a refusal, a memory-full no) ends with exit status 1. Ctrl-C breaks off at any moment.
+
+  --yes               send on after a memory-full answer
+  --no                stop after a memory-full answer
+  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1)
+
+A progress bar goes to standard error when it is a terminal.
 )";
 
 const Verb VERBS[] = {
@@ -238,8 +262,8 @@ const Verb VERBS[] = {
     {"export", EXPORT_HELP, runExport},
     {"import", IMPORT_HELP, runImport},
     {"check", CHECK_HELP, runCheck},
-    {"receive", RECEIVE_HELP, runNotBuilt},
-    {"send", SEND_HELP, runNotBuilt},
+    {"receive", RECEIVE_HELP, runReceive},
+    {"send", SEND_HELP, runSend},
 };
 
 const Verb* findVerb(const std::string& name) {
@@ -263,6 +287,10 @@ FileCount fileCountOf(const std::string& verb) {
 
 bool takesOutput(const std::string& verb) {
     return verb == "export" || verb == "import" || verb == "receive";
+}
+
+bool usesLine(const std::string& verb) {
+    return verb == "receive" || verb == "send";
 }
 
 int runVerb(const Verb& verb, const std::vector<std::string>& arguments) {
@@ -290,6 +318,13 @@ int runVerb(const Verb& verb, const std::vector<std::string>& arguments) {
             options.force = true;
         } else if (name == "send" && (argument == "--yes" || argument == "--no")) {
             (argument == "--yes" ? options.yes : options.no) = true;
+        } else if (usesLine(name) && argument == "--port") {
+            if (at + 1 == arguments.size()) return usage(name, "--port needs a device");
+            options.port = arguments[++at];
+            if (options.port.empty()) return usage(name, "an empty device name");
+        } else if (usesLine(name) && argument.starts_with("--port=")) {
+            options.port = argument.substr(7);
+            if (options.port.empty()) return usage(name, "an empty device name");
         } else {
             return usage(name, "unknown option " + argument);
         }

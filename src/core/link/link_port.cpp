@@ -126,12 +126,14 @@ std::string linkDevicePath() {
     return chosen != nullptr ? chosen : defaultSerialDevice();
 }
 
-void openLinkPort(const BreakOffSource& breakOff) {
+void openLinkPort(const BreakOffSource& breakOff, const std::string& chosen) {
     if (serialLineOpen()) return;
     session = LinkSession{};
     session.breakOff = breakOff;
+    std::string device = chosen.empty() ? linkDevicePath() : chosen;
+    bool chosenByUser = !chosen.empty() || chosenDevice() != nullptr;
     std::string failure;
-    if (!openSerialLine(linkDevicePath(), chosenDevice() != nullptr, failure)) {
+    if (!openSerialLine(device, chosenByUser, failure)) {
         handleFailure(failure);
     }
 }

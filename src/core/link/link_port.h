@@ -29,9 +29,10 @@ int blockLength(const TransferHeader& header);
 std::string linkDevicePath();
 
 // Opens the line (9600 baud, 8 data bits, no parity, 2 stop bits, raw); its waits watch the
-// break-off source until it is closed. A port that cannot be opened goes to the failure policy
+// break-off source until it is closed. The device is `chosenDevice` when not empty (a command
+// line's choice), else linkDevicePath(). A port that cannot be opened goes to the failure policy
 // with the device and the reason.
-void openLinkPort(const BreakOffSource& breakOff);
+void openLinkPort(const BreakOffSource& breakOff, const std::string& chosenDevice = "");
 // Closes the line if it is open; safe to call again. Drain waits until the last bytes have left;
 // Discard drops them, and so does every close of a line that failed or was broken off.
 void closeLinkPort(CloseMode mode);

@@ -1,0 +1,367 @@
+// fxp receive and fxp send: the exchanges of R and T without a screen. The line's waits watch a
+// pipe that the interrupt, terminate and hang-up handlers write to, so a signal that comes at any
+// moment wakes the wait it falls in; a progress bar goes to standard error when it is a terminal.
+#include "fxp/link_verbs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string_view>
+
+#include "core/files/program_file.h"
+#include "core/link/exchange.h"
+#include "core/text/program_text.h"
+#include "fxp/fxp_files.h"
+#include "platform/cp437.h"
+
+namespace {
+
+// ---- Break-off by signal ----
+
+constexpr int BREAK_OFF_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+int breakOffPipe[2] = {-1, -1};
+volatile std::sig_atomic_t breakOffSignal = 0;
+
+void onBreakOffSignal(int signalNumber) {
+    if (breakOffSignal == 0) breakOffSignal = signalNumber;
+    int savedErrno = errno;
+    if (write(breakOffPipe[1], "!", 1) < 0) {
+        // The pipe is full: a wake-up is already waiting there.
+    }
+    errno = savedErrno;
+}
+
+// While it lives, the break-off signals only wake the line's waits; then the handlers that were
+// there before come back.
+struct BreakOffSignals {
+    struct sigaction previous[std::size(BREAK_OFF_SIGNALS)]{};
+    BreakOffSignals() {
+        breakOffSignal = 0;
+        if (pipe2(breakOffPipe, O_CLOEXEC | O_NONBLOCK) != 0) breakOffPipe[0] = breakOffPipe[1] = -1;
+        struct sigaction action {};
+        action.sa_handler = onBreakOffSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(BREAK_OFF_SIGNALS); ++i) {
+            sigaction(BREAK_OFF_SIGNALS[i], &action, &previous[i]);
+        }
+    }
+    ~BreakOffSignals() {
+        for (std::size_t i = 0; i < std::size(BREAK_OFF_SIGNALS); ++i) {
+            sigaction(BREAK_OFF_SIGNALS[i], &previous[i], nullptr);
+        }
+        for (int& end : breakOffPipe) {
+            if (end >= 0) close(end);
+            end = -1;
+        }
+    }
+    BreakOffSignals(const BreakOffSignals&) = delete;
+    BreakOffSignals& operator=(const BreakOffSignals&) = delete;
+};
+
+LineWaitResult waitForLineOrSignal(LineWant want, int timeoutMs) {
+    return waitForLineOrSource(want, WaitSource{breakOffPipe[0]}, timeoutMs);
+}
+
+bool signalCame() {
+    return breakOffSignal != 0;
+}
+
+constexpr BreakOffSource SIGNAL_BREAK_OFF{waitForLineOrSignal, signalCame};
+
+const char* signalName(int signalNumber) {
+    if (signalNumber == SIGINT) return "Ctrl-C (SIGINT)";
+    if (signalNumber == SIGTERM) return "SIGTERM";
+    return "SIGHUP";
+}
+
+int brokenOffStatus() {
+    return 128 + breakOffSignal;
+}
+
+// ---- Messages ----
+
+int failed(const std::string& what, const std::string& why) {
+    std::cerr << "fxp: " << what << ": " << why << "\n";
+    return EXIT_FAILED;
+}
+
+std::string hexByte(int byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte & 0xFF);
+    return text;
+}
+
+// The line's failure texts, piece by piece, as the platform words them for the menu's screen.
+struct Wording {
+    std::string_view screen;  // code page 437
+    std::string_view english;
+};
+constexpr Wording LINE_WORDINGS[] = {
+    {"impossibile leggere le impostazioni di ", "cannot read the settings of "},
+    {"impossibile attivare DTR e RTS su ", "cannot raise DTR and RTS on "},
+    {"impossibile aprire ", "cannot open "},
+    {"impossibile usare ", "cannot use "},
+    {"impossibile riservare ", "cannot lock "},
+    {"impossibile impostare ", "cannot set up "},
+    {"impossibile svuotare ", "cannot flush "},
+    {"errore di scrittura su ", "write error on "},
+    {"la linea seriale non \x8A aperta", "the serial line is not open"},
+    {": non \x8A una linea seriale", ": not a serial line"},
+    {" non accetta 9600 baud, 8 bit, nessuna parit\x85, 2 stop",
+     " does not take 9600 baud, 8 data bits, no parity, 2 stop bits"},
+    {" in uso da un altro programma", " is in use by another program"},
+    {" interrotta", " was cut off (cable pulled or device gone)"},
+    {". Nessuna linea seriale presente", "; no serial line is present"},
+    {". Linee seriali presenti: ", "; serial lines present: "},
+    {". PONTECALC_PORT sceglie un'altra linea",
+     " (--port or PONTECALC_PORT chooses another line)"},
+    {"linea ", "line "},
+};
+
+// ---- Progress ----
+
+// "1234/4096 bytes [######..............]  30%  960 B/s" on standard error, redrawn in place;
+// nothing when standard error is no terminal.
+struct ProgressBar {
+    static constexpr int WIDTH = 24;
+    int total;
+    bool shown = isatty(STDERR_FILENO) == 1;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool drawn = false;
+
+    explicit ProgressBar(int totalBytes) : total(totalBytes) {}
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+    // A bar left on its line by a break-off or failure gets its line end.
+    ~ProgressBar() {
+        if (drawn) std::fputc('\n', stderr);
+    }
+
+    void draw(int done) {
+        if (!shown) return;
+        int percent = total > 0 ? static_cast<int>(100L * done / total) : 100;
+        int filled = percent * WIDTH / 100;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                             .count();
+        long rate = seconds > 0.05 ? static_cast<long>(done / seconds) : 0;
+        std::fprintf(stderr, "\r%5d/%d bytes [%s%s] %3d%%  %ld B/s ", done, total,
+                     std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(WIDTH - filled), '.').c_str(), percent,
+                     rate);
+        std::fflush(stderr);
+        drawn = true;
+    }
+
+    void finish() {
+        draw(total);
+        if (drawn) std::fputc('\n', stderr);
+        drawn = false;
+    }
+};
+
+// ---- The transfer frame ----
+
+// Runs one exchange on the open line: the line is closed on every way out (queued bytes dropped
+// after a failure or break-off), and every failure of the line ends in one line on stderr.
+template <typename Exchange>
+int overTheLine(const char* verb, const std::string& port, Exchange exchange) {
+    BreakOffSignals signals;
+    try {
+        LinkPortGuard line;
+        openLinkPort(SIGNAL_BREAK_OFF, port);
+        int status = exchange();
+        closeLinkPort(CloseMode::Drain);
+        if (!signalCame()) return status;
+    } catch (const LinkInterrupted&) {
+    } catch (const SystemFailure& failure) {
+        return failed(verb, englishLineText(failure.what));
+    }
+    std::cerr << "fxp: " << verb << ": broken off by " << signalName(breakOffSignal) << "\n";
+    return brokenOffStatus();
+}
+
+// ---- receive ----
+
+int takeProgram(ProgramValues& block) {
+    waitForStart();
+    writeLinkByte(LINK_READY);
+    TransferHeader header = readHeader();
+    if (!headerChecksumOk(header)) {
+        writeLinkByte(LINK_CHECKSUM_ERROR);
+        return failed("receive", "the header's check byte is wrong; the calculator was told so");
+    }
+    int length = blockLength(header);
+    if (length > SLOT_CAPACITY) {
+        writeLinkByte(LINK_CHECKSUM_ERROR);
+        return failed("receive", "program too long: " + std::to_string(length) +
+                                     " bytes (at most " + std::to_string(SLOT_CAPACITY) + ")");
+    }
+    writeLinkByte(LINK_ACK);
+    block.assign(static_cast<std::size_t>(length), 0);
+    ProgressBar bar(length);
+    ProgressPacer pacer([&bar](int done) { bar.draw(done); });
+    readBlock(block.data(), length, pacer);
+    bar.finish();
+    BlockFacts facts = blockFacts(block);
+    if (facts.framed && !facts.checkByteRight) {
+        writeLinkByte(LINK_CHECKSUM_ERROR);
+        return failed("receive", "the block's check byte is wrong (its bytes add up to " +
+                                     std::to_string(facts.sum) + ", not " +
+                                     std::to_string(BLOCK_SUM) +
+                                     "); the calculator was told so, nothing was written");
+    }
+    writeLinkByte(LINK_ACK);
+    return EXIT_DONE;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The time's name, or with "-2", "-3" ... when a program received in the same second has it.
+std::string unusedReceivedName() {
+    std::string name = receivedFileName(std::time(nullptr));
+    std::string stem = name.substr(0, name.size() - std::string_view(PROGRAM_FILE_EXTENSION).size());
+    for (int suffix = 2; pathExists(name); ++suffix) {
+        name = stem + "-" + std::to_string(suffix) + PROGRAM_FILE_EXTENSION;
+    }
+    return name;
+}
+
+// ---- send ----
+
+// Asks on the terminal; Ctrl-C while it waits breaks the transfer off like any other wait.
+bool askOnTerminal() {
+    std::cerr << "The calculator's program memory is full. Send anyway? [y/N] " << std::flush;
+    std::string answer;
+    for (char c = 0; c != '\n';) {
+        pollfd sources[] = {{STDIN_FILENO, POLLIN, 0}, {breakOffPipe[0], POLLIN, 0}};
+        if (poll(sources, 2, -1) < 0 && errno != EINTR) break;
+        if (signalCame()) {
+            std::cerr << "\n";
+            throw LinkInterrupted{};
+        }
+        if (sources[0].revents == 0) continue;
+        ssize_t count = read(STDIN_FILENO, &c, 1);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        if (c != '\n') answer += c;
+    }
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+bool goOnAfterMemoryFull(const LinkOptions& options) {
+    if (options.yes || options.no) return options.yes;
+    return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1 && askOnTerminal();
+}
+
+int refusedBy(const char* what, int answer) {
+    if (answer == LINK_CHECKSUM_ERROR) {
+        return failed("send", std::string("the calculator found ") + what +
+                                  " check byte wrong (answer 0x2B)");
+    }
+    return failed("send", "the calculator refused the program (answer " + hexByte(answer) + ")");
+}
+
+int giveProgram(const ProgramValues& block, const LinkOptions& options) {
+    writeLinkByte(LINK_START);
+    int ready = readReply();
+    if (ready != LINK_READY) {
+        return failed("send", "the calculator did not answer ready (answer " + hexByte(ready) + ")");
+    }
+    int length = static_cast<int>(block.size());
+    for (std::uint8_t byte : buildHeader(0, length))
+        writeLinkByte(byte);
+    int answer = readReply();
+    if (answer == LINK_MEMORY_FULL) {
+        if (!goOnAfterMemoryFull(options)) {
+            writeLinkByte(LINK_NAK);
+            return failed("send", options.no ? "the calculator's program memory is full; not sent"
+                                             : "the calculator's program memory is full; not sent "
+                                               "(no terminal to ask: --yes sends anyway)");
+        }
+        writeLinkByte(LINK_ACK);
+        readReply();  // the calculator's word on going on decides nothing: the block follows
+    } else if (answer != LINK_ACK) {
+        return refusedBy("the header's", answer);
+    }
+    ProgressBar bar(length);
+    ProgressPacer pacer([&bar](int done) { bar.draw(done); });
+    sendBlock(block.data(), length, pacer);
+    bar.finish();
+    int final = readReply();
+    if (final != LINK_ACK) return refusedBy("the block's", final);
+    return EXIT_DONE;
+}
+
+int firstUnsendableValue(const ProgramValues& block) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        if (block[i] < 0 || block[i] > 255) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string receivedFileName(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "prog-%Y%m%d-%H%M%S", &local);
+    return name + std::string(PROGRAM_FILE_EXTENSION);
+}
+
+std::string englishLineText(const std::string& screenText) {
+    std::string text = screenText;
+    for (const Wording& wording : LINE_WORDINGS) {
+        std::size_t at = text.find(wording.screen);
+        if (at != std::string::npos) text.replace(at, wording.screen.size(), wording.english);
+    }
+    return cp437ToUtf8(text);
+}
+
+int receiveToFile(const LinkOptions& options) {
+    Overwrite overwrite = options.force ? Overwrite::Replace : Overwrite::Refuse;
+    // Refused before the calculator sends, so no program is taken only to be dropped.
+    if (!options.output.empty() && overwrite == Overwrite::Refuse && pathExists(options.output)) {
+        return failed(options.output, "the file exists (--force replaces it)");
+    }
+    ProgramValues block;
+    int status = overTheLine("receive", options.port, [&block] { return takeProgram(block); });
+    if (status != EXIT_DONE) return status;
+    std::string output = options.output.empty() ? unusedReceivedName() : options.output;
+    std::string error;
+    if (!writeFileAtomically(output, programFileBytes(block), overwrite, error)) {
+        return failed(output, error + " (the program was received but not written)");
+    }
+    std::cout << output << "\n";
+    return EXIT_DONE;
+}
+
+int sendFromFile(const std::string& path, const LinkOptions& options) {
+    std::string bytes;
+    std::string error;
+    if (!readInput(path, PROGRAM_FILE_MAX_BYTES, bytes, error)) return failed(path, error);
+    ProgramFileBlock reading = programFileBlock(bytes);
+    if (!reading.valid) {
+        return failed(path, "line " + std::to_string(reading.problemLine) + ": " + reading.problem);
+    }
+    int unsendable = firstUnsendableValue(reading.block);
+    if (unsendable >= 0) {
+        return failed(path, "the value " + std::to_string(reading.block[unsendable]) +
+                                " at index " + std::to_string(unsendable) +
+                                " does not fit in a byte and cannot be sent");
+    }
+    return overTheLine("send", options.port,
+                       [&] { return giveProgram(reading.block, options); });
+}

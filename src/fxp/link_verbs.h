@@ -1,0 +1,31 @@
+// fxp's link verbs: one program taken from the calculator into a program file, or sent to it from
+// one, over the same line, settings and lock as the menu program's R and T. Ctrl-C, SIGTERM or a
+// hang-up at any wait breaks the transfer off: nothing is written, the line is put back as it
+// was and released, and the exit status is 128 plus the signal's number.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+struct LinkOptions {
+    std::string port;    // --port; empty: PONTECALC_PORT, else the default device
+    std::string output;  // receive's -o; empty: a name from the time
+    bool force = false;  // receive: replace an existing output
+    bool yes = false;    // send: the answer to a memory-full question, when given
+    bool no = false;
+};
+
+// Exit statuses, shared with the other verbs.
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+int receiveToFile(const LinkOptions& options);
+int sendFromFile(const std::string& path, const LinkOptions& options);
+
+// The default name of a received program, from the local time: "prog-20261222-153000.fxp".
+std::string receivedFileName(std::time_t when);
+
+// A failure text of the line (code page 437, as the menu program shows it) in fxp's English,
+// as UTF-8; a text it does not know stays as it is.
+std::string englishLineText(const std::string& screenText);
