@@ -152,11 +152,13 @@ struct ProgressBar {
         int filled = percent * WIDTH / 100;
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                              .count();
-        long rate = seconds > 0.05 ? static_cast<long>(done / seconds) : 0;
-        std::fprintf(stderr, "\r%5d/%d bytes [%s%s] %3d%%  %ld B/s ", done, total,
+        // Too early a rate says nothing; it shows once a tenth of a second has passed.
+        std::string rate =
+            seconds >= 0.1 ? std::to_string(static_cast<long>(done / seconds)) + " B/s" : "";
+        std::fprintf(stderr, "\r%5d/%d bytes [%s%s] %3d%%  %-10s", done, total,
                      std::string(static_cast<std::size_t>(filled), '#').c_str(),
                      std::string(static_cast<std::size_t>(WIDTH - filled), '.').c_str(), percent,
-                     rate);
+                     rate.c_str());
         std::fflush(stderr);
         drawn = true;
     }

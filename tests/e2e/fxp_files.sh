@@ -114,10 +114,6 @@ grep -qF "wide.fxp: readable, 2 bytes, 1 values out of byte range, no standard f
     fail "check of a value out of range: $(cat out)"
 grep -qF "short.fxp: unreadable: line 3: il file finisce" out || fail "check of a short file: $(cat out)"
 
-# The link verbs are not here yet and say so.
-expect_exit 1 receive
-one_error_line "not built yet"
-
 # show prints what V lists, line for line.
 mkdir disk
 program_file 65 139 43 66 185 208 13 143 16 49 18 50 13 89 92 51 12 134 57 156 13 255 81 >disk/SIMBOLI.fxp
