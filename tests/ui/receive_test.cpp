@@ -384,6 +384,36 @@ TEST_F(ReceiveTest, ProgressLineCountsTheBlockAtMostTenTimesASecond) {
     }
 }
 
+// Counts how often the program looks for keys while it runs.
+struct KeyLookCounter {
+    static inline int keyboardFd = -1;
+    static inline int looks = 0;
+    static void readKeys(void (*deliver)(std::string key)) {
+        ++looks;
+        PaintRecorder::keyboardFd = keyboardFd;
+        PaintRecorder::readKeys(deliver);
+    }
+    static void present() {}
+    static void ringBell() {}
+};
+
+// While a block streams in, the keyboard is looked at a few times a second, not once a byte.
+TEST_F(ReceiveTest, AStreamingBlockLooksAtTheKeyboardAFewTimesASecondNotOnceAByte) {
+    const int length = 900;  // about a second at the line's rate
+    KeyLookCounter::keyboardFd = keyboard.readFd;
+    KeyLookCounter::looks = 0;
+    attachTerminal({WaitSource{keyboard.readFd}, KeyLookCounter::readKeys,
+                    KeyLookCounter::present, KeyLookCounter::ringBell});
+    keyboard.type("R0");
+    CalculatorScript script = sending(blockOf(length), "P" + ENTER, keyboard);
+    script.paced = true;
+    CalculatorRun result = runWithCalculator(keyboard, script, {dir.path});
+    detachTerminal();
+    ASSERT_TRUE(result.report.asAsked) << result.report.outcome;
+    ASSERT_EQ(slot(0).length, length);
+    EXPECT_LT(KeyLookCounter::looks, 60) << "looks at the keyboard for " << length << " bytes";
+}
+
 TEST(ProgressText, BarAndCount) {
     struct {
         int done, total;
