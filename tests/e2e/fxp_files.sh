@@ -4,16 +4,7 @@
 # error and a usage error 2, check names each file's state, and show prints what V lists.
 . "$(dirname "$0")/lib.sh"
 
-FXP="$BUILD_DIR/fxp"
 cd "$WORK"
-
-# Runs fxp with $1 as the expected exit status; standard output in out, standard error in err.
-expect_exit() {
-    local want=$1 got=0
-    shift
-    "$FXP" "$@" >out 2>err </dev/null || got=$?
-    [ "$got" = "$want" ] || fail "fxp $* exited $got, not $want; stderr: $(cat err)"
-}
 
 one_error_line() {
     [ "$(wc -l <err)" = 1 ] || fail "fxp should say why in one line, said: $(cat err)"

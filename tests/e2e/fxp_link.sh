@@ -6,32 +6,12 @@
 # for the next run at once.
 . "$(dirname "$0")/lib.sh"
 
-FXP="$BUILD_DIR/fxp"
 cd "$WORK"
-
-# Runs fxp with $1 as the expected exit status, without a terminal; output in out and err.
-expect_exit() {
-    local want=$1 got=0
-    shift
-    "$FXP" "$@" >out 2>err </dev/null || got=$?
-    [ "$got" = "$want" ] || fail "fxp $* exited $got, not $want; stderr: $(cat err)"
-}
 
 says() { grep -qF -- "$1" err || fail "stderr lacks '$1': $(cat err)"; }
 
-# A block with the bytes a cooked line would eat or change: CR, XON, XOFF, EOF, 0, 255, 0x16.
 program=program.fxp
-{
-    printf ' 300 \r\n'
-    for ((i = 0; i < 300; i++)); do
-        case $i in
-        0) v=13 ;; 1) v=17 ;; 2) v=19 ;; 3) v=26 ;; 4) v=0 ;; 5) v=255 ;; 6) v=22 ;;
-        *) v=$(((i * 37 + 11) % 256)) ;;
-        esac
-        printf ' %d \r\n' "$v"
-    done
-    printf ' 0 \r\n'
-} >"$program"
+line_test_program "$program"
 
 # The simulator, once its device is linked at $LINE.
 start_peer() {

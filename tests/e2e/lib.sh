@@ -5,6 +5,7 @@ set -euo pipefail
 BUILD_DIR=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 PONTECALC="$BUILD_DIR/pontecalc"
 FXSIM="$BUILD_DIR/fxsim"
+FXP="$BUILD_DIR/fxp"
 TMUX_SOCKET="pontecalc-e2e-$$"
 WORK=$(mktemp -d /tmp/pontecalc-e2e-XXXXXX)
 export TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -111,4 +112,30 @@ receive_into() {
     type_text "$2"
     keys Enter
     wait_for " $1 : $2"
+}
+
+# Runs fxp with $1 as the expected exit status, without a terminal; standard output in out,
+# standard error in err (both in the current directory).
+expect_exit() {
+    local want=$1 got=0
+    shift
+    "$FXP" "$@" >out 2>err </dev/null || got=$?
+    [ "$got" = "$want" ] || fail "fxp $* exited $got, not $want; stderr: $(cat err)"
+}
+
+# Writes a 300-byte program file whose block holds the bytes a cooked line would eat or change:
+# CR, XON, XOFF, EOF, 0, 255 and 0x16.
+line_test_program() {
+    local i v
+    {
+        printf ' 300 \r\n'
+        for ((i = 0; i < 300; i++)); do
+            case $i in
+            0) v=13 ;; 1) v=17 ;; 2) v=19 ;; 3) v=26 ;; 4) v=0 ;; 5) v=255 ;; 6) v=22 ;;
+            *) v=$(((i * 37 + 11) % 256)) ;;
+            esac
+            printf ' %d \r\n' "$v"
+        done
+        printf ' 0 \r\n'
+    } >"$1"
 }

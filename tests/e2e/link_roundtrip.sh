@@ -6,19 +6,8 @@
 
 mkdir "$WORK/disk"
 
-# A block that holds the bytes a cooked line would eat or change: CR, XON, XOFF, EOF, 0 and 255.
 program="$WORK/program.fxp"
-{
-    printf ' 300 \r\n'
-    for ((i = 0; i < 300; i++)); do
-        case $i in
-        0) v=13 ;; 1) v=17 ;; 2) v=19 ;; 3) v=26 ;; 4) v=0 ;; 5) v=255 ;; 6) v=22 ;;
-        *) v=$(((i * 37 + 11) % 256)) ;;
-        esac
-        printf ' %d \r\n' "$v"
-    done
-    printf ' 0 \r\n'
-} >"$program"
+line_test_program "$program"
 
 # Saves slot 3 with S and waits until the file is there and the menu is back.
 save_slot_3() {
