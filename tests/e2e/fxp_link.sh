@@ -173,6 +173,17 @@ expect_exit 0 send --port "$LINE" got.fxp
 expect_calculator_done "send after break-offs" last.out
 cmp "$program" back.fxp || fail "the send after break-offs"
 
+# A cable pulled in the middle of the block, either way: exit 1 with the reason, no file.
+start_peer pulled.out send --random 1000 --hang-up-after 143
+expect_exit 1 receive --port "$LINE" -o pulled.fxp
+says "line $LINE was cut off"
+expect_calculator_done "hang-up in receive" pulled.out
+no_file pulled.fxp "a pulled cable"
+start_peer pulled-send.out receive --hang-up-after 100
+expect_exit 1 send --port "$LINE" got.fxp
+says "was cut off"
+expect_calculator_done "hang-up in send" pulled-send.out
+
 # A port that is not there, chosen or default.
 expect_exit 1 receive --port "$WORK/no-such-line"
 says "cannot open $WORK/no-such-line: No such file or directory"
