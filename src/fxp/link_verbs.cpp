@@ -26,7 +26,7 @@ namespace {
 
 // ---- Break-off by signal ----
 
-constexpr int BREAK_OFF_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int BREAK_OFF_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 int breakOffPipe[2] = {-1, -1};
 volatile std::sig_atomic_t breakOffSignal = 0;
@@ -80,6 +80,7 @@ constexpr BreakOffSource SIGNAL_BREAK_OFF{waitForLineOrSignal, signalCame};
 const char* signalName(int signalNumber) {
     if (signalNumber == SIGINT) return "Ctrl-C (SIGINT)";
     if (signalNumber == SIGTERM) return "SIGTERM";
+    if (signalNumber == SIGQUIT) return "SIGQUIT";
     return "SIGHUP";
 }
 

@@ -19,6 +19,13 @@ start_peer() {
     wait_until 5 "the simulator's line is not at $LINE" test -e "$LINE"
 }
 
+# Whether process $1 has the simulator's line open.
+holds_line() {
+    local device
+    device=$(readlink -f "$LINE")
+    ls -l "/proc/$1/fd" 2>/dev/null | grep -qF -- "-> $device"
+}
+
 # $1 is not there, nor any temporary file of fxp's.
 no_file() {
     [ ! -e "$1" ] || fail "$2 left $1"
@@ -115,7 +122,7 @@ rm back.fxp
 start_peer idle.out receive
 "$FXP" receive --port "$LINE" -o waiting.fxp >wait.out 2>wait.err </dev/null &
 waiting=$!
-sleep 0.5
+wait_until 5 "the first receive did not open the line" holds_line "$waiting"
 expect_exit 1 receive --port "$LINE" -o second.fxp
 says "is in use by another program"
 
@@ -150,12 +157,26 @@ cmp "$program" again.fxp || fail "the receive after a break-off"
 start_peer late.out receive --listen-after 30000
 "$FXP" send --port "$LINE" got.fxp >late.fxp.out 2>late.err </dev/null &
 sender=$!
-sleep 0.5
+wait_until 5 "the send did not open the line" holds_line "$sender"
 kill -TERM "$sender"
 status=0
 wait "$sender" || status=$?
 [ "$status" = 143 ] || fail "send broken off by SIGTERM exited $status: $(cat late.err)"
 kill "$calculator" 2>/dev/null || true
+wait "$calculator" 2>/dev/null || true
+
+# Send waiting for the block's answer from a slow calculator (a pseudo-terminal takes the whole
+# block at once), with Ctrl-C.
+{
+    printf ' 4000 \r\n'
+    for ((i = 0; i < 4000; i++)); do printf ' %d \r\n' $((i % 256)); done
+    printf ' 0 \r\n'
+} >long.fxp
+start_peer paced-send.out receive --pace
+start_pane "'$FXP' send --port '$LINE' long.fxp"
+wait_for "/4000 bytes ["
+keys C-c
+[ "$(wait_status)" = 130 ] || fail "Ctrl-C while the block goes should exit 130"
 wait "$calculator" 2>/dev/null || true
 
 # Send at the memory-full question on the terminal, with Ctrl-C.
@@ -181,7 +202,9 @@ expect_calculator_done "hang-up in receive" pulled.out
 no_file pulled.fxp "a pulled cable"
 start_peer pulled-send.out receive --hang-up-after 100
 expect_exit 1 send --port "$LINE" got.fxp
-says "was cut off"
+# The hang-up shows either in a wait (cut off) or in a write (an I/O error); both name the line.
+grep -qE "^fxp: send: (line $LINE was cut off|write error on $LINE: )" err ||
+    fail "a pulled cable in send: $(cat err)"
 expect_calculator_done "hang-up in send" pulled-send.out
 
 # A port that is not there, chosen or default.
