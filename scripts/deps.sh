@@ -16,6 +16,8 @@ PONTECALC_PACKAGES_test=(
     "tmux tmux"
     "pkill procps"
     "cmp diffutils"
+    "/usr/share/i18n/locales/en_US locales"
+    "setpriv util-linux"
 )
 PONTECALC_PACKAGES_fuzz=(
     "clang++ clang"

@@ -15,7 +15,8 @@ struct TerminalSession {
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     bool ready = false;
-    std::string error;  // why the terminal could not be taken
+    std::string error;   // why the terminal could not be taken
+    std::string notice;  // to say once the terminal is given back (another terminal was taken)
 };
 
 struct TerminalCell {
