@@ -62,14 +62,12 @@ void prepareGlyphs() {
     }
 }
 
-// A screen for the terminal TERM names or, when its description is missing, for the first of the
-// common ones that is installed; `notice` then says which was taken.
-SCREEN* openScreen(std::string& notice) {
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
-    if (screen != nullptr) return screen;
+// For a TERM whose description is missing: a screen for the first of the common terminals that
+// is installed, with a notice that says which was taken.
+SCREEN* fallbackScreen(std::string& notice) {
     const char* named = std::getenv("TERM");
     for (const char* fallback : FALLBACK_TERMINALS) {
-        screen = newterm(fallback, stdout, stdin);
+        SCREEN* screen = newterm(fallback, stdout, stdin);
         if (screen == nullptr) continue;
         notice = named == nullptr || *named == '\0'
                      ? std::string("TERM non impostato: usato ") + fallback
@@ -224,7 +222,8 @@ TerminalSession::TerminalSession() {
     installTerminationHandlers();
     installCrashHandlers(restoreTerminal);
     set_escdelay(25);
-    session = openScreen(notice);
+    session = newterm(nullptr, stdout, stdin);
+    if (session == nullptr) session = fallbackScreen(notice);
     if (session == nullptr) {
         error = "terminale non utilizzabile (TERM non riconosciuto?)";
         return;
