@@ -62,6 +62,15 @@ void prepareGlyphs() {
     }
 }
 
+// The terminal's name as the notice shows it: printable ASCII, '?' for anything else.
+std::string shownName(const char* name) {
+    std::string shown(name);
+    for (char& c : shown) {
+        if (c < ' ' || c > '~') c = '?';
+    }
+    return shown;
+}
+
 // For a TERM whose description is missing: a screen for the first of the common terminals that
 // is installed, with a notice that says which was taken.
 SCREEN* fallbackScreen(std::string& notice) {
@@ -71,7 +80,7 @@ SCREEN* fallbackScreen(std::string& notice) {
         if (screen == nullptr) continue;
         notice = named == nullptr || *named == '\0'
                      ? std::string("TERM non impostato: usato ") + fallback
-                     : std::string("terminale ") + named + " sconosciuto: usato " + fallback;
+                     : "terminale " + shownName(named) + " sconosciuto: usato " + fallback;
         return screen;
     }
     return nullptr;
