@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     }
     if (!terminalNotice.empty()) std::fprintf(stderr, "pontecalc: %s\n", terminalNotice.c_str());
     // The terminal is given back by now, so the reason stands on the user's own screen.
-    if (!runState.startupFailureMessage.empty()) std::fprintf(stderr, "%s\n", runState.startupFailureMessage.c_str());
+    if (!runState.startupFailureMessage.empty()) {
+        std::fprintf(stderr, "%s\n", terminalText(runState.startupFailureMessage).c_str());
+    }
     return status;
 }

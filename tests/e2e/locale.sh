@@ -84,4 +84,15 @@ if LC_ALL=C grep -qaP '[\xc2-\xf4][\x80-\xbf]' "$raw"; then
 fi
 if LC_ALL=C grep -qaP '[\x80-\x9f]' "$raw"; then fail "Latin-1: a byte outside the set was sent"; fi
 
+# The line on standard error after a failed start follows the same rule: the directory typed at
+# the prompt (caffè, Latin-1 from the keyboard) is named in Latin-1, though on disk it is UTF-8.
+touch "$WORK/caffè"
+start_pane "env -i PATH='$PATH' HOME='$WORK' TERM=tmux-256color ${latin1[*]} '$PONTECALC' 2> '$WORK/stderr'"
+wait_for "Immetti la directory di lavoro"
+keys -H 63 61 66 66 e8
+keys Enter
+[ "$(wait_status)" = 1 ] || fail "Latin-1: a file for a directory: exit status $(cat "$WORK/status")"
+LC_ALL=C grep -qaF $'directory caff\xe8: ' "$WORK/stderr" ||
+    fail "Latin-1: standard error: $(od -c "$WORK/stderr" | head -5)"
+
 echo "locale: ok"

@@ -3,6 +3,7 @@
 #include "platform/terminal.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <climits>
@@ -38,10 +39,16 @@ void chooseLocale() {
     }
 }
 
-bool localeHolds(wchar_t character) {
+// The character in the locale's multibyte form; "" when its character set lacks it.
+std::string inLocale(wchar_t character) {
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
-    return std::wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1);
+    std::size_t length = std::wcrtomb(bytes, character, &state);
+    return length == static_cast<std::size_t>(-1) ? std::string() : std::string(bytes, length);
+}
+
+bool localeHolds(wchar_t character) {
+    return !inLocale(character).empty();
 }
 
 // The ASCII stand-in of a box-drawing character: lines across and down, '+' where they meet.
@@ -218,6 +225,14 @@ void readTerminalKeys(void (*deliver)(std::string key)) {
         std::string pcKey = pcKeyOf(status, key);
         if (!pcKey.empty()) deliver(std::move(pcKey));
     }
+}
+
+std::string terminalText(std::string_view utf8) {
+    if (std::string_view(nl_langinfo(CODESET)) == "UTF-8") return std::string(utf8);
+    std::string text;
+    for (char byte : utf8ToCp437(utf8))
+        text += inLocale(shownGlyphs[static_cast<unsigned char>(byte)]);
+    return text;
 }
 
 TerminalSession::TerminalSession() {
