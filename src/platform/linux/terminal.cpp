@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
+#include "terminal_description.h"
 
 namespace {
 
@@ -78,17 +79,17 @@ std::string shownName(const char* name) {
     return shown;
 }
 
-// For a TERM whose description is missing: a screen for the first of the common terminals that
-// is installed, with a notice that says which was taken.
-SCREEN* fallbackScreen(std::string& notice) {
+// The terminal to take: the one TERM names when it is described, else the first of the common
+// ones that is, with a notice that says which was taken; nullptr when there is none.
+const char* chosenTerminal(std::string& notice) {
+    if (terminalDescribed(nullptr)) return std::getenv("TERM");
     const char* named = std::getenv("TERM");
     for (const char* fallback : FALLBACK_TERMINALS) {
-        SCREEN* screen = newterm(fallback, stdout, stdin);
-        if (screen == nullptr) continue;
+        if (!terminalDescribed(fallback)) continue;
         notice = named == nullptr || *named == '\0'
                      ? std::string("TERM non impostato: usato ") + fallback
                      : "terminale " + shownName(named) + " sconosciuto: usato " + fallback;
-        return screen;
+        return fallback;
     }
     return nullptr;
 }
@@ -246,8 +247,8 @@ TerminalSession::TerminalSession() {
     installTerminationHandlers();
     installCrashHandlers(restoreTerminal);
     set_escdelay(25);
-    session = newterm(nullptr, stdout, stdin);
-    if (session == nullptr) session = fallbackScreen(notice);
+    const char* terminal = chosenTerminal(notice);
+    session = terminal != nullptr ? newterm(terminal, stdout, stdin) : nullptr;
     if (session == nullptr) {
         error = "terminale non utilizzabile (TERM non riconosciuto?)";
         return;
