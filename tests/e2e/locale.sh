@@ -6,12 +6,16 @@
 . "$(dirname "$0")/lib.sh"
 
 DATA="$(cd "$(dirname "$0")/../data" && pwd)"
+# The program's whole environment but the locale: no locale variable at all, the sanitizers'
+# settings kept for a sanitizer build.
+BARE_ENV="env -i PATH='$PATH' HOME='$WORK' TERM=tmux-256color ASAN_OPTIONS='${ASAN_OPTIONS:-}'"
+BARE_ENV+=" UBSAN_OPTIONS='${UBSAN_OPTIONS:-}'"
 # A²+B÷π | END, and the sender's checksum 'Q' last.
 block="65,139,43,66,185,208,13,255,81"
 
 # One run from the directory prompt through V and L to the end. $1 names the run; the rest are
-# the program's environment besides PATH, HOME and TERM. Leaves the screens in $WORK/$1.box,
-# .listing and .files, and every byte the program wrote in $WORK/$1.raw.
+# the program's locale settings. Leaves the screens in $WORK/$1.box, .listing and .files, and
+# every byte the program wrote in $WORK/$1.raw.
 run_through() {
     local name=$1
     shift
@@ -21,7 +25,7 @@ run_through() {
     start_calculator "$WORK/$name.send" send --bytes "$block" --slot 2 --quiet
     # The program waits for the go, so the raw record starts before its first byte.
     start_pane "while [ ! -e '$WORK/go' ]; do sleep 0.05; done;" \
-        "env -i PATH='$PATH' HOME='$WORK' TERM=tmux-256color PONTECALC_PORT='$LINE' $* '$PONTECALC'"
+        "$BARE_ENV PONTECALC_PORT='$LINE' $* '$PONTECALC'"
     tmux_ pipe-pane -o "cat >> '$WORK/$name.raw'"
     touch "$WORK/go"
 
@@ -87,7 +91,7 @@ if LC_ALL=C grep -qaP '[\x80-\x9f]' "$raw"; then fail "Latin-1: a byte outside t
 # The line on standard error after a failed start follows the same rule: the directory typed at
 # the prompt (caffè, Latin-1 from the keyboard) is named in Latin-1, though on disk it is UTF-8.
 touch "$WORK/caffè"
-start_pane "env -i PATH='$PATH' HOME='$WORK' TERM=tmux-256color ${latin1[*]} '$PONTECALC' 2> '$WORK/stderr'"
+start_pane "$BARE_ENV ${latin1[*]} '$PONTECALC' 2> '$WORK/stderr'"
 wait_for "Immetti la directory di lavoro"
 keys -H 63 61 66 66 e8
 keys Enter
