@@ -8,7 +8,9 @@ grep -qF "uso: pontecalc [--] [DIRECTORY]" <<<"$help" || fail "--help: $help"
 grep -qF -- "--version" <<<"$help" || fail "--help does not name --version: $help"
 version=$("$PONTECALC" --version </dev/null) || fail "--version: exit status $?"
 grep -qxE "pontecalc [0-9]+\.[0-9]+(\.[0-9]+)?" <<<"$version" || fail "--version: $version"
-if "$PONTECALC" --version >/dev/full 2>"$WORK/stderr"; then fail "--version into a full disk ended well"; fi
+if "$PONTECALC" --version >/dev/full 2>"$WORK/stderr"; then
+    fail "--version into a full disk ended well"
+fi
 grep -qF "pontecalc: impossibile scrivere" "$WORK/stderr" || fail "full disk: $(cat "$WORK/stderr")"
 
 mkdir -- "$WORK/-x"

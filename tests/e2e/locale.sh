@@ -60,8 +60,9 @@ run_through no-locale
 box=$(cat "$WORK/no-locale.box")
 grep -qF "╔═══" <<<"$box" || fail "no locale: the box has no top line: $box"
 grep -qF "║  Immetti la directory" <<<"$box" || fail "no locale: the box has no side: $box"
-grep -qxF "A²+B÷π" "$WORK/no-locale.listing" || fail "no locale: listing $(cat "$WORK/no-locale.listing")"
-grep -qF "caffè.fxp" "$WORK/no-locale.files" || fail "no locale: files $(cat "$WORK/no-locale.files")"
+grep -qxF "A²+B÷π" "$WORK/no-locale.listing" ||
+    fail "no locale: the listing: $(cat "$WORK/no-locale.listing")"
+grep -qF "caffè.fxp" "$WORK/no-locale.files" || fail "no locale: L: $(cat "$WORK/no-locale.files")"
 
 # Latin-1 from the system when it has it, else made for this test alone.
 latin1=(LC_ALL=en_US.ISO-8859-1)
@@ -81,10 +82,12 @@ raw="$WORK/latin1.raw"
 box=$(cat "$WORK/latin1.box")
 grep -qE '^ +\+-{67}\+$' <<<"$box" || fail "Latin-1: the box's top is not ASCII: $box"
 grep -qE '^ +\|  Immetti la directory.*\|$' <<<"$box" || fail "Latin-1: the box's side: $box"
-LC_ALL=C grep -qaF $'A\xb2+B\xf7?' "$raw" || fail "Latin-1: the listing line is not A²+B÷? in Latin-1"
-LC_ALL=C grep -qaF $'caff\xe8.fxp' "$raw" || fail "Latin-1: the file name is not caffè.fxp in Latin-1"
-if LC_ALL=C grep -qaP '[\xc2-\xf4][\x80-\xbf]' "$raw"; then
-    fail "Latin-1: UTF-8 was sent: $(LC_ALL=C grep -aoP '.?.?.?[\xc2-\xf4][\x80-\xbf]+' "$raw" | head -3 | od -c)"
+LC_ALL=C grep -qaF $'A\xb2+B\xf7?' "$raw" || fail "Latin-1: the listing is not A²+B÷?"
+LC_ALL=C grep -qaF $'caff\xe8.fxp' "$raw" || fail "Latin-1: the file name is not caffè.fxp"
+utf8_sequence='[\xc2-\xf4][\x80-\xbf]'
+if LC_ALL=C grep -qaP "$utf8_sequence" "$raw"; then
+    sent=$(LC_ALL=C grep -aoP ".?.?.?$utf8_sequence+" "$raw" | head -3 | od -c)
+    fail "Latin-1: UTF-8 was sent: $sent"
 fi
 if LC_ALL=C grep -qaP '[\x80-\x9f]' "$raw"; then fail "Latin-1: a byte outside the set was sent"; fi
 
@@ -95,7 +98,7 @@ start_pane "$BARE_ENV ${latin1[*]} '$PONTECALC' 2> '$WORK/stderr'"
 wait_for "Immetti la directory di lavoro"
 keys -H 63 61 66 66 e8
 keys Enter
-[ "$(wait_status)" = 1 ] || fail "Latin-1: a file for a directory: exit status $(cat "$WORK/status")"
+[ "$(wait_status)" = 1 ] || fail "Latin-1: a file as the directory: status $(cat "$WORK/status")"
 LC_ALL=C grep -qaF $'directory caff\xe8: ' "$WORK/stderr" ||
     fail "Latin-1: standard error: $(od -c "$WORK/stderr" | head -5)"
 

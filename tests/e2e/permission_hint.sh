@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A line the user may not open: the error names the group that owns the device and the command
-# that joins it, on one row of the screen. Played by an unprivileged user (nobody) on the simulator's
-# pseudo-terminal, handed to the group dialout with read and write for the group only.
+# that joins it, on one row of the screen. Played by an unprivileged user (nobody) on the
+# simulator's pseudo-terminal, handed to the group dialout with read and write for the group only.
 . "$(dirname "$0")/lib.sh"
 
 if [ "$(id -u)" != 0 ]; then
@@ -22,8 +22,8 @@ chmod 660 "$device"
 chmod 755 "$WORK"
 cp "$PONTECALC" "$WORK/pontecalc"
 mkdir -m 777 "$WORK/disk"
-start_pane "PONTECALC_PORT='$device' setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups" \
-    "'$WORK/pontecalc' '$WORK/disk'"
+as_nobody="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+start_pane "PONTECALC_PORT='$device' $as_nobody '$WORK/pontecalc' '$WORK/disk'"
 wait_for "Seleziona:"
 keys r
 wait_for "Dentro quale memory slot"

@@ -23,7 +23,8 @@ check_run() {
     wait_for "Uscire"
     keys s
     [ "$(wait_status)" = 0 ] || fail "$term_setting: exit status $(cat "$WORK/status")"
-    [ "$(cat "$WORK/stderr")" = "pontecalc: $said" ] || fail "$term_setting: stderr: $(cat "$WORK/stderr")"
+    [ "$(cat "$WORK/stderr")" = "pontecalc: $said" ] ||
+        fail "$term_setting: stderr: $(cat "$WORK/stderr")"
 }
 
 check_run "TERM=$unknown" "terminale $unknown sconosciuto: usato xterm-256color"
