@@ -13,6 +13,15 @@ pontecalc_missing_packages() {
         command -v pkill >/dev/null 2>&1 || missing="$missing procps"
         command -v cmp >/dev/null 2>&1 || missing="$missing diffutils"
     fi
+    if [ "${1:-}" = windows ]; then
+        command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
+            missing="$missing g++-mingw-w64-x86-64-posix"
+        command -v wine >/dev/null 2>&1 || missing="$missing wine"
+        [ -e /usr/lib/wine/wine64 ] || missing="$missing wine64"
+        [ -e /usr/src/googletest/CMakeLists.txt ] || missing="$missing googletest"
+        command -v script >/dev/null 2>&1 || missing="$missing bsdutils"
+        command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
+    fi
     echo "$missing"
 }
 
@@ -23,7 +32,10 @@ pontecalc_ensure_packages() {
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
         echo "Installing:$missing" >&2
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq && apt-get install -y -qq $missing >&2
+        local options=""
+        # wine's recommendations are a desktop's worth of packages the tests do not use.
+        [ "${1:-}" = windows ] && options="--no-install-recommends"
+        apt-get update -qq && apt-get install -y -qq $options $missing >&2
     else
         echo "Missing packages. Install them with:" >&2
         echo "  sudo apt-get install$missing" >&2

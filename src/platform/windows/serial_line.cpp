@@ -94,7 +94,7 @@ bool comNameBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-// The COM ports Windows knows: the registry's SERIALCOMM key, else the DOS device names.
+// The COM ports Windows knows: the registry's SERIALCOMM key and the DOS device names.
 std::vector<std::string> registryComPorts() {
     std::vector<std::string> names;
     HKEY key;
@@ -135,7 +135,8 @@ std::vector<std::string> dosDeviceComPorts() {
 
 std::string presentSerialDevices() {
     std::vector<std::string> names = registryComPorts();
-    if (names.empty()) names = dosDeviceComPorts();
+    std::vector<std::string> dosNames = dosDeviceComPorts();
+    names.insert(names.end(), dosNames.begin(), dosNames.end());
     std::sort(names.begin(), names.end(), comNameBefore);
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::string text;
@@ -302,6 +303,30 @@ void finishRequest(OVERLAPPED& request, bool& pending) {
     pending = false;
 }
 
+// A port that hangs up does not always end the read pending on it (a pseudo-terminal under wine,
+// some USB adapters pulled out): while the wait for input lasts, the port is asked once a second
+// whether it is still there, and a port that no longer answers wakes the wait as the line.
+HandleWake waitForLineEvent(HANDLE lineEvent, HANDLE sourceHandle, int timeoutMs) {
+    constexpr int HEALTH_CHECK_MS = 1000;
+    if (lineEvent == nullptr || line->writePending) {
+        return waitForHandles(lineEvent, sourceHandle, timeoutMs);
+    }
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        int slice = HEALTH_CHECK_MS;
+        if (timeoutMs >= 0) {
+            ULONGLONG now = GetTickCount64();
+            if (now >= deadline) return HandleWake::TimedOut;
+            slice = static_cast<int>(std::min<ULONGLONG>(deadline - now, HEALTH_CHECK_MS));
+        }
+        HandleWake wake = waitForHandles(lineEvent, sourceHandle, slice);
+        if (wake != HandleWake::TimedOut) return wake;
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(line->port, &errors, &status)) return HandleWake::Failed;
+    }
+}
+
 }  // namespace
 
 std::string defaultSerialDevice() {
@@ -443,7 +468,7 @@ LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int 
         lineEvent = line->writeEvent.event;
     }
     HANDLE sourceHandle = source.valid() ? static_cast<HANDLE>(source.handle) : nullptr;
-    switch (waitForHandles(lineEvent, sourceHandle, timeoutMs)) {
+    switch (waitForLineEvent(lineEvent, sourceHandle, timeoutMs)) {
         case HandleWake::First:
             if (want == LineWant::Input && !collectRead(failure)) {
                 result.lineGone = true;
