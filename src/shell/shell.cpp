@@ -1,31 +1,26 @@
 // Start-up, the main loop with its command table, and the shell's own small commands.
 #include "shell/shell.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "files/program_files.h"
-#include "link/transfer.h"
-#include "listing/listing.h"
-#include "store/slots.h"
+#include "core/link/link_port.h"
+#include "core/listing/listing.h"
+#include "core/store/slots.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "ui/dialogue.h"
+#include "ui/program_files.h"
+#include "ui/transfer.h"
+#include "ui/viewer.h"
 
 std::string workingDirectory;
-bool directoryGuard = false;
 std::string menuChoice;
-std::string startupFailureMessage;
+RunState runState;
 
 namespace {
-
-bool exitConfirmed = false;
-
-// A copy of the store taken before each command, put back when the command fails.
-SlotStore slotStoreBefore;
 
 struct Command {
     char key;
@@ -38,13 +33,6 @@ constexpr Command COMMANDS[] = {
     {'L', listFiles},      {'E', deleteProgram},   {'U', confirmExit},
 };
 
-std::string upperCased(std::string key) {
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return key;
-}
-
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words)
@@ -52,12 +40,11 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
-// The typed directory is code page 437 text; the file system speaks UTF-8. A leading "~" is the
-// home directory, as the user's shell would have it.
+// A leading "~" of the typed directory is the home directory, as the user's shell would have it.
 std::string typedPath(const std::string& typed) {
-    std::string path = cp437ToUtf8(typed);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && (path == "~" || path.rfind("~/", 0) == 0)) path = home + path.substr(1);
+    std::string path = typed;
+    std::string home = homeDirectory();
+    if (!home.empty() && (path == "~" || path.rfind("~/", 0) == 0)) path = home + path.substr(1);
     return path;
 }
 
@@ -75,19 +62,19 @@ void drawDirectoryBox() {
     printText("\xC8" + across + "\xBC", WithLineEnd);
 }
 
+// The typed directory is made when it is not there yet. Whatever stands in the way (it exists,
+// or cannot be made) shows when the program enters it.
+void makeDirectoryIfMissing(const std::string& path) {
+    makeDirectory(path);
+}
+
 void askWorkingDirectory() {
     clearScreen();
     drawDirectoryBox();
     moveCursor(10, 11);
     printText("Immetti la directory di lavoro..(Es:C:\\CASIO)");
     workingDirectory = readLine("");
-    if (!workingDirectory.empty()) {
-        directoryGuard = true;
-        if (mkdir(typedPath(workingDirectory).c_str(), 0777) != 0) {
-            handleSystemError("impossibile creare la directory " + workingDirectory);
-        }
-        directoryGuard = false;
-    }
+    if (!workingDirectory.empty()) makeDirectoryIfMissing(typedPath(workingDirectory));
     setColors(7, 0);
 }
 
@@ -102,21 +89,18 @@ void drawSlotLine(int row) {
     printText("", WithLineEnd);
 }
 
+// Every command leaves the slots as they were when it fails: what it reads is collected apart
+// and stored only at its successful end.
 void runCommand(void (*command)()) {
-    slotStoreBefore = slotStore;
     try {
         command();
     } catch (const SystemFailure& failure) {
-        slotStore = slotStoreBefore;
-        beep();
-        tabTo(16);
-        printText("ERRORE: " + failure.what, WithLineEnd);
-        waitAnyKey();
+        reportFailure(failure);
     }
 }
 
 void mainLoop() {
-    while (!exitConfirmed) {
+    while (!runState.exitConfirmed) {
         showMainMenu();
         for (const Command& command : COMMANDS) {
             if (menuChoice == std::string(1, command.key)) {
@@ -127,7 +111,7 @@ void mainLoop() {
     }
 }
 
-void startUp(const std::vector<std::string>& arguments) {
+void startUp(const std::vector<std::string>& arguments, const SlotStore* startingSlots) {
     clearScreen();
     workingDirectory = joined(arguments);
     std::string path = workingDirectory;
@@ -136,41 +120,36 @@ void startUp(const std::vector<std::string>& arguments) {
         path = typedPath(workingDirectory);
     }
     setColors(10, 1);
-    if (chdir(path.c_str()) != 0) {
+    if (!changeDirectory(path)) {
         int error = errno;
-        startupFailureMessage =
-            "pontecalc: impossibile entrare nella directory " + path + ": " + std::strerror(error);
-        throw SystemFailure{startupFailureMessage};
+        // Printed on the user's own terminal after the program's screen is gone: UTF-8.
+        runState.startupFailureMessage = "pontecalc: impossibile entrare nella directory " +
+                                         cp437ToUtf8(path) + ": " + std::strerror(error);
+        throw SystemFailure{runState.startupFailureMessage};
     }
     initSlotStore();
+    if (startingSlots != nullptr) slotStore = *startingSlots;
     buildTokenTable();
 }
 
 }  // namespace
 
-std::string systemReason(int errorNumber) {
-    return utf8ToCp437(std::strerror(errorNumber));
-}
-
-void handleFailure(std::string_view what) {
-    if (directoryGuard) return;
-    throw SystemFailure{std::string(what)};
-}
-
-void handleSystemError(std::string_view what) {
-    handleFailure(std::string(what) + ": " + systemReason(errno));
-}
-
-int pontecalcMain(const std::vector<std::string>& arguments) {
+void resetProgram() {
     resetConsole();
-    exitConfirmed = false;
-    directoryGuard = false;
-    startupFailureMessage.clear();
-    menuChoice.clear();
-    lastAnswer.clear();
+    closeLinkPort(CloseMode::Discard);
+    initSlotStore();
     selectedSlot = 0;
+    lastAnswer.clear();
+    tokenTable = TokenTable{};
+    workingDirectory.clear();
+    menuChoice.clear();
+    runState = RunState{};
+}
+
+int pontecalcMain(const std::vector<std::string>& arguments, const SlotStore* startingSlots) {
+    resetProgram();
     try {
-        startUp(arguments);
+        startUp(arguments, startingSlots);
         mainLoop();
     } catch (const SystemFailure&) {
         return 1;
@@ -214,23 +193,8 @@ void showMainMenu() {
     menuChoice = upperCased(waitForKey());
 }
 
-void askYesNo() {
-    for (;;) {
-        std::string key = upperCased(waitForKey());
-        if (key == "S" || key == "Y" || key == "N") {
-            lastAnswer = key;
-            return;
-        }
-    }
-}
-
-void waitAnyKey() {
-    printText("Premi <Return> per Continuare ", WithLineEnd);
-    waitForKey();
-}
-
 void modifyProgram() {
-    tabTo(15);
+    tabTo(TITLE_COLUMN);
     printText("Modifica di un programma", WithLineEnd);
 }
 
@@ -248,6 +212,6 @@ void confirmExit() {
         // A terminal without a screen of its own for full-screen programs (the Linux console)
         // keeps what was painted last, so the cleared screen is painted before the end.
         presentScreen();
-        exitConfirmed = true;
+        runState.exitConfirmed = true;
     }
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "platform/serial_line.h"
-#include "windows_waits.h"
+#include "windows_support.h"
 
 namespace {
 
@@ -53,28 +53,6 @@ SerialLine* line = nullptr;
 
 std::string lineGoneText() {
     return "linea " + line->device + " interrotta";
-}
-
-// Win32 errors in the words the C library uses for the same errno, so a message reads as on Linux.
-std::string win32Reason(DWORD error) {
-    struct Mapping {
-        DWORD win32;
-        int errnoValue;
-    };
-    static constexpr Mapping MAPPINGS[] = {
-        {ERROR_FILE_NOT_FOUND, ENOENT},     {ERROR_PATH_NOT_FOUND, ENOENT},
-        {ERROR_INVALID_NAME, ENOENT},       {ERROR_BAD_NETPATH, ENOENT},
-        {ERROR_ACCESS_DENIED, EACCES},      {ERROR_SHARING_VIOLATION, EBUSY},
-        {ERROR_BUSY, EBUSY},                {ERROR_NOT_READY, EIO},
-        {ERROR_GEN_FAILURE, EIO},           {ERROR_BROKEN_PIPE, EIO},
-        {ERROR_DEVICE_NOT_CONNECTED, ENXIO}, {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
-        {ERROR_INVALID_PARAMETER, EINVAL},  {ERROR_NOT_SUPPORTED, ENOTSUP},
-        {ERROR_INVALID_HANDLE, EBADF},      {ERROR_OPERATION_ABORTED, EINTR},
-    };
-    for (const Mapping& mapping : MAPPINGS) {
-        if (mapping.win32 == error) return utf8ToCp437(std::strerror(mapping.errnoValue));
-    }
-    return "errore di sistema " + std::to_string(error);
 }
 
 std::string failureWithReason(const std::string& what, DWORD error) {

@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "platform/signals.h"
-#include "windows_waits.h"
+#include "windows_support.h"
 
 namespace {
 

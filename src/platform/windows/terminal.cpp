@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "windows_waits.h"
+#include "windows_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/serial_line.h"
 #include "platform/signals.h"
-#include "windows_waits.h"
+#include "windows_support.h"
 
 namespace {
 
