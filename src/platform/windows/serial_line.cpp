@@ -312,7 +312,7 @@ std::string defaultSerialDevice() {
 }
 
 bool openSerialLine(const std::string& device, bool chosenByUser, std::string& failure) {
-    closeSerialLine(CloseMode::Discard);
+    if (line != nullptr) return true;
     HANDLE port = CreateFileW(portPath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {

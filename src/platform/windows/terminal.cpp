@@ -90,16 +90,24 @@ void restoreConsole() {
     if (console.savedOutputCodePage != 0) SetConsoleOutputCP(console.savedOutputCodePage);
     SetConsoleActiveScreenBuffer(console.userBuffer);
     CloseHandle(console.screen);
+    CloseHandle(console.userBuffer);
     console.screen = INVALID_HANDLE_VALUE;
+    console.userBuffer = INVALID_HANDLE_VALUE;
     console.lastFrame.clear();
 }
 
 bool takeConsole(std::string& error) {
+    // The screen goes to the console itself (CONOUT$), even when standard output is redirected.
     console.input = GetStdHandle(STD_INPUT_HANDLE);
-    console.userBuffer = GetStdHandle(STD_OUTPUT_HANDLE);
+    console.userBuffer = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     0, nullptr);
     DWORD outputMode = 0;
     if (!GetConsoleMode(console.input, &console.savedInputMode) ||
+        console.userBuffer == INVALID_HANDLE_VALUE ||
         !GetConsoleMode(console.userBuffer, &outputMode)) {
+        if (console.userBuffer != INVALID_HANDLE_VALUE) CloseHandle(console.userBuffer);
+        console.userBuffer = INVALID_HANDLE_VALUE;
         error = "serve un terminale: lo standard input e output non sono un terminale";
         return false;
     }
@@ -107,6 +115,8 @@ bool takeConsole(std::string& error) {
                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (console.screen == INVALID_HANDLE_VALUE) {
+        CloseHandle(console.userBuffer);
+        console.userBuffer = INVALID_HANDLE_VALUE;
         error = "console non utilizzabile: impossibile creare lo schermo";
         return false;
     }
