@@ -1,5 +1,6 @@
 # Makes sure the Debian packages the build needs are here: installs them when run as root,
-# otherwise names the one apt-get line that would. Sourced by scripts/run and scripts/test.
+# otherwise names the one apt-get line that would. Sourced by scripts/run, scripts/test,
+# scripts/test-windows and scripts/package-windows.
 
 pontecalc_missing_packages() {
     local missing=""
@@ -13,9 +14,11 @@ pontecalc_missing_packages() {
         command -v pkill >/dev/null 2>&1 || missing="$missing procps"
         command -v cmp >/dev/null 2>&1 || missing="$missing diffutils"
     fi
-    if [ "${1:-}" = windows ]; then
+    if [ "${1:-}" = windows ] || [ "${1:-}" = windows-build ]; then
         command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
             missing="$missing g++-mingw-w64-x86-64-posix"
+    fi
+    if [ "${1:-}" = windows ]; then
         command -v wine >/dev/null 2>&1 || missing="$missing wine"
         [ -e /usr/lib/wine/wine64 ] || missing="$missing wine64"
         [ -e /usr/src/googletest/CMakeLists.txt ] || missing="$missing googletest"
@@ -34,7 +37,7 @@ pontecalc_ensure_packages() {
         export DEBIAN_FRONTEND=noninteractive
         local options=""
         # wine's recommendations are a desktop's worth of packages the tests do not use.
-        [ "${1:-}" = windows ] && options="--no-install-recommends"
+        case ${1:-} in windows*) options="--no-install-recommends" ;; esac
         apt-get update -qq && apt-get install -y -qq $options $missing >&2
     else
         echo "Missing packages. Install them with:" >&2
