@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real pontecalc.exe under wine, in tmux: the menu, R of a program from the Linux fxsim over
 # COM2 (the port the program opens when none is chosen), S to disk; the saved file must be byte
-# for byte the one the Linux build saves from the same exchange.
+# for byte the one the Linux build saves from the same exchange. Then, in the Windows program, an
+# R broken off with Escape while the calculator keeps silent.
 #   receive_save_e2e.sh LINUX-BUILD-DIRECTORY WINDOWS-BUILD-DIRECTORY COM2-LINK
 # WINEPREFIX must map COM2 to COM2-LINK (scripts/test-windows does).
 . "$(cd "$(dirname "$0")/../.." && pwd)/e2e/lib.sh"
@@ -39,8 +40,28 @@ receive_and_save() {
     keys 2
     wait_for_file "$WORK/$disk/PROG.fxp"
     wait_for "Seleziona:"
+    [ "$disk" = windows ] && windows_faults
     keys u s
     [ "$(wait_status)" = 0 ] || fail "exit status ($disk)"
+}
+
+windows_faults() {
+    # A calculator that waits too: Escape breaks the wait off; the slot stays empty.
+    "$FXSIM" receive --output "$WORK/none.fxp" --link "$COM2_LINK" --timeout 60 \
+        >"$WORK/silent.out" 2>&1 &
+    local silent=$!
+    wait_until 5 "the simulator did not start" test -s "$WORK/silent.out"
+    keys r
+    wait_for "Dentro quale memory slot"
+    keys 3
+    sleep 0.5
+    keys Escape
+    wait_for "Trasferimento interrotto"
+    keys Enter
+    wait_for "Seleziona:"
+    screen_text | grep -qE " 3 : *$" || fail "slot 3 changed"
+    kill "$silent" 2>/dev/null || true
+    wait "$silent" 2>/dev/null || true
 }
 
 receive_and_save "$LINE" "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK/linux'" linux
