@@ -83,6 +83,11 @@ std::string pcKeyOf(const KEY_EVENT_RECORD& key) {
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
 
+// A character typed as Alt and its code on the numeric pad comes with the release of Alt.
+bool composedWithAlt(const KEY_EVENT_RECORD& key) {
+    return !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && key.uChar.UnicodeChar != 0;
+}
+
 void restoreConsole() {
     if (!console.taken) return;
     console.taken = false;
@@ -185,7 +190,10 @@ void readTerminalKeys(void (*deliver)(std::string key)) {
                 drawLastFrame();
                 continue;
             }
-            if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+            if (record.EventType != KEY_EVENT || !(record.Event.KeyEvent.bKeyDown ||
+                                                   composedWithAlt(record.Event.KeyEvent))) {
+                continue;
+            }
             std::string key = pcKeyOf(record.Event.KeyEvent);
             if (key.empty()) continue;
             for (WORD repeat = 0; repeat < record.Event.KeyEvent.wRepeatCount; ++repeat)

@@ -156,6 +156,10 @@ TEST_F(SessionTest, ConsoleKeysComeAsPcKeyCodes) {
         records.push_back(release);
         expected.push_back(c.pcKey);
     }
+    INPUT_RECORD altReleased = keyPress(VK_MENU, L'\u00F1');  // Alt 164 on the numeric pad
+    altReleased.Event.KeyEvent.bKeyDown = FALSE;
+    records.push_back(altReleased);
+    expected.push_back("\xA4");
     records.push_back(keyPress(VK_SHIFT, 0));            // a key the PC gives nothing for
     records.push_back(keyPress(0, L'\u20AC'));           // a character the code page lacks
     INPUT_RECORD repeated = keyPress('A', L'a');

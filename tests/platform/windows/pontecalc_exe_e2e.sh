@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real pontecalc.exe under wine, in tmux: the menu, R of a program from the Linux fxsim over
 # COM2 (the port the program opens when none is chosen), S to disk; the saved file must be byte
-# for byte the one the Linux build saves from the same exchange. Then, in the Windows program, an
-# R broken off with Escape while the calculator keeps silent.
-#   receive_save_e2e.sh LINUX-BUILD-DIRECTORY WINDOWS-BUILD-DIRECTORY COM2-LINK
+# for byte the one the Linux build saves from the same exchange. Then, in the Windows program, T
+# sends the slot back to fxsim, and an R is broken off with Escape while the calculator is silent.
+#   pontecalc_exe_e2e.sh LINUX-BUILD-DIRECTORY WINDOWS-BUILD-DIRECTORY COM2-LINK
 # WINEPREFIX must map COM2 to COM2-LINK (scripts/test-windows does).
 . "$(cd "$(dirname "$0")/../.." && pwd)/e2e/lib.sh"
 WINDOWS_BUILD=$(cd "${2:?windows build directory}" && pwd)
@@ -40,12 +40,25 @@ receive_and_save() {
     keys 2
     wait_for_file "$WORK/$disk/PROG.fxp"
     wait_for "Seleziona:"
-    [ "$disk" = windows ] && windows_faults
+    [ "$disk" = windows ] && windows_transmit_and_break_off
     keys u s
     [ "$(wait_status)" = 0 ] || fail "exit status ($disk)"
 }
 
-windows_faults() {
+windows_transmit_and_break_off() {
+    "$FXSIM" receive --output "$WORK/back.fxp" --link "$COM2_LINK" --timeout 60 \
+        >"$WORK/back.out" 2>&1 &
+    calculator=$!
+    wait_until 5 "the simulator did not start" test -s "$WORK/back.out"
+    keys t
+    wait_for "Da quale memory slot"
+    keys 2
+    wait_for "Transmissione finita"
+    keys Enter
+    expect_calculator_done transmit "$WORK/back.out"
+    cmp "$program" "$WORK/back.fxp" || fail "the calculator got other bytes from T"
+    wait_for "Seleziona:"
+
     # A calculator that waits too: Escape breaks the wait off; the slot stays empty.
     "$FXSIM" receive --output "$WORK/none.fxp" --link "$COM2_LINK" --timeout 60 \
         >"$WORK/silent.out" 2>&1 &
@@ -69,4 +82,4 @@ receive_and_save "$COM2_LINK" "wine '$WINDOWS_BUILD/pontecalc.exe' windows" wind
 
 cmp "$WORK/linux/PROG.fxp" "$WORK/windows/PROG.fxp" || fail "the Windows build saved other bytes"
 cmp "$program" "$WORK/windows/PROG.fxp" || fail "the saved file differs from what was sent"
-echo "receive_save_e2e: ok"
+echo "pontecalc_exe_e2e: ok"
