@@ -51,6 +51,7 @@ struct Exchange {
     bool opened = false;
     bool pcClosed = false;
     bool hungUp = false;
+    bool silent = false;
     bool timedOut = false;
     long bytesOnLine = 0;
     Clock::time_point outFree{};  // when the wire to the PC is free again, when paced
@@ -94,6 +95,11 @@ struct Exchange {
         opened = true;
         if (line.heldSlave >= 0) close(line.heldSlave);
         line.heldSlave = -1;
+        reached(CalculatorPoint::Opened);
+    }
+
+    void reached(CalculatorPoint point) const {
+        if (script.atPoint) script.atPoint(point);
     }
 
     // One wait for the master; false when the time limit has passed.
@@ -128,6 +134,10 @@ struct Exchange {
     void countByte() {
         ++bytesOnLine;
         if (script.hangUpAfter >= 0 && bytesOnLine >= script.hangUpAfter && !hungUp) hangUp();
+        if (script.silentAfter >= 0 && bytesOnLine >= script.silentAfter && !silent) {
+            silent = true;
+            reached(CalculatorPoint::FellSilent);
+        }
     }
 
     void hangUp() {
@@ -138,7 +148,7 @@ struct Exchange {
         line.heldSlave = -1;
     }
 
-    bool usable() const { return !hungUp && !timedOut; }
+    bool usable() const { return !hungUp && !timedOut && !silent; }
 
     bool waitIncoming() {
         while (nextIncoming == incoming.size()) {
@@ -151,6 +161,7 @@ struct Exchange {
         // Bytes read ahead from the master before a hang-up never crossed the dead line.
         if (!usable() || !waitIncoming()) return false;
         byte = incoming[nextIncoming++];
+        report.fromPc.push_back(byte);
         if (script.paced) {
             inFree = nextSlot(inFree);
             std::this_thread::sleep_until(inFree);
@@ -181,9 +192,10 @@ struct Exchange {
         for (std::size_t at = 0; at < bytes.size();) {
             std::size_t run = bytes.size() - at;
             if (script.paced) run = 1;
-            if (script.hangUpAfter >= 0) {
+            for (long limit : {script.hangUpAfter, script.silentAfter}) {
+                if (limit < 0) continue;
                 run = std::min<std::size_t>(
-                    run, static_cast<std::size_t>(std::max(1L, script.hangUpAfter - bytesOnLine)));
+                    run, static_cast<std::size_t>(std::max(1L, limit - bytesOnLine)));
             }
             if (script.paced) {
                 outFree = nextSlot(outFree);
@@ -195,7 +207,7 @@ struct Exchange {
                 countByte();
             }
             at += run;
-            if (hungUp && at < bytes.size()) return false;
+            if ((hungUp || silent) && at < bytes.size()) return false;
         }
         return usable();
     }
@@ -204,6 +216,7 @@ struct Exchange {
 
     // After the exchange: the PC must send nothing more before it closes its end.
     void waitClose() {
+        reached(CalculatorPoint::Finished);
         while (!pcClosed && usable()) {
             if (!pump()) break;
         }
@@ -212,6 +225,7 @@ struct Exchange {
             Bytes extra(incoming.begin() + static_cast<long>(nextIncoming), incoming.end());
             for (std::uint8_t byte : extra)
                 note(false, byte);
+            report.fromPc.insert(report.fromPc.end(), extra.begin(), extra.end());
             nextIncoming = incoming.size();
             fail("the PC sent more than the exchange holds: " + hexBytes(extra));
         }
@@ -229,6 +243,12 @@ struct Exchange {
 
     // Why a byte did not come or could not go.
     void stopped(const std::string& waitingFor) {
+        if (silent) {
+            finish("fell silent after " + std::to_string(bytesOnLine) + " bytes, as asked, " +
+                   waitingFor);
+            silent = false;
+            return waitClose();
+        }
         if (hungUp) {
             finish("hung up after " + std::to_string(bytesOnLine) + " bytes, as asked, " +
                    waitingFor);
@@ -266,6 +286,7 @@ struct Exchange {
             return stopped("while sending the header");
         }
         if (!takeByte(answer)) return stopped("while waiting for the answer to the header");
+        reached(CalculatorPoint::HeaderAnswered);
         std::uint8_t expected = expectedHeaderAnswer();
         if (answer != expected) {
             return fail("the header was answered " + hexByte(answer) + ", not " +
@@ -278,6 +299,7 @@ struct Exchange {
         auto blockStart = Clock::now();
         if (!sendBytes(script.program)) return stopped("while sending the block");
         if (!takeByte(answer)) return stopped("while waiting for the answer to the block");
+        reached(CalculatorPoint::BlockAnswered);
         report.transferNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - blockStart).count();
         if (answer != script.expectedBlockAnswer) {
@@ -309,6 +331,7 @@ struct Exchange {
         bool headerGood = sum % 256 == 58;
         int length = report.header[4] * 256 + report.header[5];
         if (!sendByte(script.headerAnswer)) return stopped("while answering the header");
+        reached(CalculatorPoint::HeaderAnswered);
         auto blockStart = Clock::now();
         if (script.headerAnswer == CALC_CHECKSUM_ERROR) {
             finish("the header was answered 2B");
@@ -333,6 +356,7 @@ struct Exchange {
         report.transferNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - blockStart).count();
         if (!sendByte(script.blockAnswer)) return stopped("while answering the block");
+        reached(CalculatorPoint::BlockAnswered);
         if (!headerGood) {
             fail("received " + std::to_string(length) + " bytes under a header whose checksum " +
                  "is wrong");
