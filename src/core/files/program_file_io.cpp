@@ -97,7 +97,8 @@ bool beforeOnDisk(const DirectoryEntry& a, const DirectoryEntry& b) {
 // Creates a fresh file beside the target, with the mode a new file gets (0666 less the umask).
 void createTemporaryFile(TemporaryFile& temporary, const std::string& path,
                          const std::string& fileName) {
-    std::string stem = directoryOf(path) + "/.pontecalc-" + std::to_string(currentProcessId()) + "-";
+    std::string stem =
+        directoryOf(path) + "/.pontecalc-" + std::to_string(currentProcessId()) + "-";
     for (int attempt = 0;; ++attempt) {
         temporary.path = stem + std::to_string(attempt) + ".tmp";
         temporary.file = createNewFile(temporary.path);
@@ -112,13 +113,14 @@ void createTemporaryFile(TemporaryFile& temporary, const std::string& path,
 // A file that is replaced keeps its permissions; a new one gets those of any new file.
 void keepPermissions(const TemporaryFile& temporary, const std::string& path,
                      const std::string& fileName) {
-    if (!copyPermissions(path, temporary.file)) handleSystemError("impossibile scrivere " + fileName);
+    if (!copyPermissions(path, temporary.file))
+        handleSystemError("impossibile scrivere " + fileName);
 }
 
 // Opens the exact name, or else the one regular file of its directory whose name matches it
 // ignoring letter case; `openedName` becomes the name of the file opened, as screen text.
 FileHandle openProgramFile(const std::string& path, const std::string& fileName,
-                         std::string& openedName) {
+                           std::string& openedName) {
     openedName = fileName;
     FileHandle file = openFileForReading(path);
     if (file.isOpen()) return file;

@@ -51,15 +51,15 @@ bool FileHandle::closeNow() {
 
 FileHandle openFileForReading(const std::string& path) {
     // Directories open too (with backup semantics), so that reading one says what it is.
-    return FileHandle(opened(CreateFileW(cp437ToWide(path).c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                       nullptr)));
+    return FileHandle(
+        opened(CreateFileW(cp437ToWide(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
 }
 
 FileHandle createNewFile(const std::string& path) {
     return FileHandle(opened(CreateFileW(cp437ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
 bool fileKindOf(const FileHandle& file, FileKind& kind) {

@@ -176,7 +176,8 @@ bool settingsTaken(const DCB& actual) {
 bool configureLine(std::string& failure) {
     const std::string& device = line->device;
     line->savedSettings.DCBlength = sizeof(DCB);
-    if (GetFileType(line->port) != FILE_TYPE_CHAR || !GetCommState(line->port, &line->savedSettings)) {
+    if (GetFileType(line->port) != FILE_TYPE_CHAR ||
+        !GetCommState(line->port, &line->savedSettings)) {
         failure = "impossibile usare " + device + ": non \x8A una linea seriale";
         return false;
     }
@@ -229,7 +230,8 @@ bool armRead(std::string& failure) {
         line->readPending = true;
         return true;
     }
-    failure = error == ERROR_BROKEN_PIPE ? lineGoneText() : failureWithReason(lineGoneText(), error);
+    failure =
+        error == ERROR_BROKEN_PIPE ? lineGoneText() : failureWithReason(lineGoneText(), error);
     return false;
 }
 
@@ -245,7 +247,8 @@ bool collectRead(std::string& failure) {
     DWORD error = GetLastError();
     if (error == ERROR_IO_INCOMPLETE) return true;
     line->readPending = false;
-    failure = error == ERROR_BROKEN_PIPE ? lineGoneText() : failureWithReason(lineGoneText(), error);
+    failure =
+        error == ERROR_BROKEN_PIPE ? lineGoneText() : failureWithReason(lineGoneText(), error);
     return false;
 }
 
@@ -264,7 +267,8 @@ bool drainQueued(std::uint8_t* buffer, std::size_t size, long& count, std::strin
     request.hEvent = event.event;
     DWORD got = 0;
     if (!ReadFile(line->port, buffer, wanted, &got, &request)) {
-        if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(line->port, &request, &got, TRUE)) {
+        if (GetLastError() != ERROR_IO_PENDING ||
+            !GetOverlappedResult(line->port, &request, &got, TRUE)) {
             failure = lineGoneText();
             return false;
         }
@@ -387,7 +391,8 @@ SerialTransfer writeSerial(const std::uint8_t* bytes, std::size_t size) {
             if (GetLastError() == ERROR_IO_INCOMPLETE) return result;  // the driver is full
             line->writePending = false;
             result.failed = true;
-            result.failure = failureWithReason("errore di scrittura su " + line->device, GetLastError());
+            result.failure =
+                failureWithReason("errore di scrittura su " + line->device, GetLastError());
             return result;
         }
         line->writePending = false;

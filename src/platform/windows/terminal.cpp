@@ -37,13 +37,13 @@ struct ExtendedKey {
     int scanCode;
 };
 constexpr ExtendedKey EXTENDED_KEYS[] = {
-    {VK_F1, SCAN_F1},          {VK_F2, SCAN_F1 + 1},     {VK_F3, SCAN_F1 + 2},
-    {VK_F4, SCAN_F1 + 3},      {VK_F5, SCAN_F1 + 4},     {VK_F6, SCAN_F1 + 5},
-    {VK_F7, SCAN_F1 + 6},      {VK_F8, SCAN_F1 + 7},     {VK_F9, SCAN_F1 + 8},
-    {VK_F10, SCAN_F1 + 9},     {VK_F11, SCAN_F11},       {VK_F12, SCAN_F12},
-    {VK_HOME, SCAN_HOME},      {VK_UP, SCAN_UP},         {VK_PRIOR, SCAN_PAGE_UP},
-    {VK_LEFT, SCAN_LEFT},      {VK_RIGHT, SCAN_RIGHT},   {VK_END, SCAN_END},
-    {VK_DOWN, SCAN_DOWN},      {VK_NEXT, SCAN_PAGE_DOWN}, {VK_INSERT, SCAN_INSERT},
+    {VK_F1, SCAN_F1},         {VK_F2, SCAN_F1 + 1},      {VK_F3, SCAN_F1 + 2},
+    {VK_F4, SCAN_F1 + 3},     {VK_F5, SCAN_F1 + 4},      {VK_F6, SCAN_F1 + 5},
+    {VK_F7, SCAN_F1 + 6},     {VK_F8, SCAN_F1 + 7},      {VK_F9, SCAN_F1 + 8},
+    {VK_F10, SCAN_F1 + 9},    {VK_F11, SCAN_F11},        {VK_F12, SCAN_F12},
+    {VK_HOME, SCAN_HOME},     {VK_UP, SCAN_UP},          {VK_PRIOR, SCAN_PAGE_UP},
+    {VK_LEFT, SCAN_LEFT},     {VK_RIGHT, SCAN_RIGHT},    {VK_END, SCAN_END},
+    {VK_DOWN, SCAN_DOWN},     {VK_NEXT, SCAN_PAGE_DOWN}, {VK_INSERT, SCAN_INSERT},
     {VK_DELETE, SCAN_DELETE},
 };
 
@@ -104,9 +104,9 @@ void restoreConsole() {
 bool takeConsole(std::string& error) {
     // The screen goes to the console itself (CONOUT$), even when standard output is redirected.
     console.input = GetStdHandle(STD_INPUT_HANDLE);
-    console.userBuffer = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     0, nullptr);
+    console.userBuffer =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD outputMode = 0;
     if (!GetConsoleMode(console.input, &console.savedInputMode) ||
         console.userBuffer == INVALID_HANDLE_VALUE ||
@@ -116,9 +116,9 @@ bool takeConsole(std::string& error) {
         error = "serve un terminale: lo standard input e output non sono un terminale";
         return false;
     }
-    console.screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                               CONSOLE_TEXTMODE_BUFFER, nullptr);
+    console.screen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (console.screen == INVALID_HANDLE_VALUE) {
         CloseHandle(console.userBuffer);
         console.userBuffer = INVALID_HANDLE_VALUE;
@@ -157,11 +157,13 @@ void paintTerminal(const TerminalFrame& frame) {
             const TerminalCell& cell = frame.cells[row * frame.columns + column];
             CHAR_INFO& out = console.lastFrame[row * FRAME_COLUMNS + column];
             out.Char.UnicodeChar = static_cast<WCHAR>(cp437ToUnicode(cell.glyph));
-            out.Attributes = static_cast<WORD>((cell.foreground & 15) | ((cell.background & 7) << 4));
+            out.Attributes =
+                static_cast<WORD>((cell.foreground & 15) | ((cell.background & 7) << 4));
         }
     }
     int column = frame.cursorColumn > frame.columns ? frame.columns : frame.cursorColumn;
-    console.lastCursor = COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(frame.cursorRow - 1)};
+    console.lastCursor =
+        COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(frame.cursorRow - 1)};
     drawLastFrame();
 }
 
@@ -190,8 +192,8 @@ void readTerminalKeys(void (*deliver)(std::string key)) {
                 drawLastFrame();
                 continue;
             }
-            if (record.EventType != KEY_EVENT || !(record.Event.KeyEvent.bKeyDown ||
-                                                   composedWithAlt(record.Event.KeyEvent))) {
+            if (record.EventType != KEY_EVENT ||
+                !(record.Event.KeyEvent.bKeyDown || composedWithAlt(record.Event.KeyEvent))) {
                 continue;
             }
             std::string key = pcKeyOf(record.Event.KeyEvent);

@@ -19,13 +19,15 @@ struct WorkingDirectory {
     WorkingDirectory() {
         wchar_t temporary[MAX_PATH];
         GetTempPathW(MAX_PATH, temporary);
-        path = std::wstring(temporary) + L"pontecalc-files-" + std::to_wstring(GetCurrentProcessId());
+        path =
+            std::wstring(temporary) + L"pontecalc-files-" + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(path.c_str(), nullptr);
         GetCurrentDirectoryW(MAX_PATH, previous);
         SetCurrentDirectoryW(path.c_str());
     }
     ~WorkingDirectory() {
-        for (const std::wstring& name : names()) DeleteFileW(name.c_str());
+        for (const std::wstring& name : names())
+            DeleteFileW(name.c_str());
         SetCurrentDirectoryW(previous);
         RemoveDirectoryW(path.c_str());
     }
@@ -35,7 +37,8 @@ struct WorkingDirectory {
         HANDLE search = FindFirstFileW(L"*", &entry);
         if (search == INVALID_HANDLE_VALUE) return found;
         do {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) found.insert(entry.cFileName);
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                found.insert(entry.cFileName);
         } while (FindNextFileW(search, &entry));
         FindClose(search);
         return found;
@@ -51,7 +54,8 @@ std::string bytesOf(const std::wstring& name) {
     if (file == INVALID_HANDLE_VALUE) return bytes;
     char buffer[4096];
     DWORD count = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) bytes.append(buffer, count);
+    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
+        bytes.append(buffer, count);
     CloseHandle(file);
     return bytes;
 }
@@ -62,7 +66,8 @@ ProgramSlot slotWith(const std::string& name, std::initializer_list<int> values)
     slot.name = name;
     slot.length = static_cast<int>(values.size());
     int i = 0;
-    for (int value : values) slot.values[i++] = static_cast<std::int16_t>(value);
+    for (int value : values)
+        slot.values[i++] = static_cast<std::int16_t>(value);
     return slot;
 }
 

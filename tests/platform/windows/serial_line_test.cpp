@@ -19,9 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct OpenLine {
-    explicit OpenLine(const char* device) {
-        opened = openSerialLine(device, true, failure);
-    }
+    explicit OpenLine(const char* device) { opened = openSerialLine(device, true, failure); }
     ~OpenLine() { closeSerialLine(CloseMode::Discard); }
     bool opened = false;
     std::string failure;
@@ -70,7 +68,8 @@ TEST(WindowsSerialLine, EveryByteValueGoesOutAndComesBackInOrder) {
     EXPECT_EQ(serialDeviceText(), "COM2");
     std::vector<std::uint8_t> all;
     for (int round = 0; round < 2; ++round) {
-        for (int value = 0; value < 256; ++value) all.push_back(static_cast<std::uint8_t>(value));
+        for (int value = 0; value < 256; ++value)
+            all.push_back(static_cast<std::uint8_t>(value));
     }
     writeAll(all);
     EXPECT_EQ(readBytes(all.size()), all);

@@ -24,9 +24,9 @@ void paintModel() {
 
 // The active screen buffer, whichever it is.
 struct ActiveBuffer {
-    HANDLE handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE handle =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     ~ActiveBuffer() { CloseHandle(handle); }
 };
 
@@ -160,12 +160,13 @@ TEST_F(SessionTest, ConsoleKeysComeAsPcKeyCodes) {
     altReleased.Event.KeyEvent.bKeyDown = FALSE;
     records.push_back(altReleased);
     expected.push_back("\xA4");
-    records.push_back(keyPress(VK_SHIFT, 0));            // a key the PC gives nothing for
-    records.push_back(keyPress(0, L'\u20AC'));           // a character the code page lacks
+    records.push_back(keyPress(VK_SHIFT, 0));   // a key the PC gives nothing for
+    records.push_back(keyPress(0, L'\u20AC'));  // a character the code page lacks
     INPUT_RECORD repeated = keyPress('A', L'a');
     repeated.Event.KeyEvent.wRepeatCount = 3;
     records.push_back(repeated);
-    for (int i = 0; i < 3; ++i) expected.push_back("a");
+    for (int i = 0; i < 3; ++i)
+        expected.push_back("a");
     DWORD written = 0;
     ASSERT_TRUE(WriteConsoleInputW(GetStdHandle(STD_INPUT_HANDLE), records.data(),
                                    static_cast<DWORD>(records.size()), &written));
@@ -187,7 +188,8 @@ TEST(TerminalSession, GivesTheConsoleBackAsItWas) {
         ASSERT_TRUE(session.ready) << session.error;
         DWORD modeDuring = 0;
         GetConsoleMode(input, &modeDuring);
-        EXPECT_EQ(modeDuring & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
+        EXPECT_EQ(modeDuring & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT),
+                  0u);
         resetProgram();
         showMenuThroughTheConsole();
     }
