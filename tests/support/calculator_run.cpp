@@ -1,3 +1,4 @@
+// Runs the program against the simulator, and the byte and slot helpers of those scenarios.
 #include "support/calculator_run.h"
 
 #include <unistd.h>

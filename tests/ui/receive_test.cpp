@@ -36,6 +36,18 @@ CalculatorScript sending(const std::string& block, const std::string& keysAtTheE
 
 class ReceiveTest : public ::testing::Test {
   protected:
+    // R0 of a block of that length at the line's own rate, on a terminal with these hooks; the
+    // block is stored under the name P.
+    void receivePacedOn(const TerminalHooks& hooks, int length) {
+        attachTerminal(hooks);
+        keyboard.type("R0");
+        CalculatorScript script = sending(blockOf(length), "P" + ENTER, keyboard);
+        script.paced = true;
+        CalculatorRun result = runWithCalculator(keyboard, script, {dir.path});
+        detachTerminal();
+        ASSERT_TRUE(result.report.asAsked) << result.report.outcome;
+        ASSERT_EQ(slot(0).length, length);
+    }
     CalculatorRun run(const std::string& keys, const CalculatorScript& script,
                       const PreparedSlots* slots = nullptr) {
         keyboard.type(keys);
@@ -356,16 +368,11 @@ TEST_F(ReceiveTest, ProgressLineCountsTheBlockAtMostTenTimesASecond) {
     const int length = 600;
     PaintRecorder::keyboardFd = keyboard.readFd;
     PaintRecorder::rows.clear();
-    attachTerminal({WaitSource{keyboard.readFd}, PaintRecorder::readKeys, PaintRecorder::present,
-                    PaintRecorder::ringBell});
-    keyboard.type("R0");
     // At the line's own rate the block takes about 0.7 s to come in.
-    CalculatorScript script = sending(blockOf(length), "P" + ENTER, keyboard);
-    script.paced = true;
-    CalculatorRun result = runWithCalculator(keyboard, script, {dir.path});
-    detachTerminal();
-    ASSERT_TRUE(result.report.asAsked) << result.report.outcome;
-    ASSERT_EQ(slot(0).length, length);
+    receivePacedOn({WaitSource{keyboard.readFd}, PaintRecorder::readKeys, PaintRecorder::present,
+                    PaintRecorder::ringBell},
+                   length);
+    if (HasFatalFailure()) return;
 
     const auto& rows = PaintRecorder::rows;
     ASSERT_GE(rows.size(), 5u);
@@ -402,15 +409,10 @@ TEST_F(ReceiveTest, AStreamingBlockLooksAtTheKeyboardAFewTimesASecondNotOnceAByt
     const int length = 900;  // about a second at the line's rate
     KeyLookCounter::keyboardFd = keyboard.readFd;
     KeyLookCounter::looks = 0;
-    attachTerminal({WaitSource{keyboard.readFd}, KeyLookCounter::readKeys,
-                    KeyLookCounter::present, KeyLookCounter::ringBell});
-    keyboard.type("R0");
-    CalculatorScript script = sending(blockOf(length), "P" + ENTER, keyboard);
-    script.paced = true;
-    CalculatorRun result = runWithCalculator(keyboard, script, {dir.path});
-    detachTerminal();
-    ASSERT_TRUE(result.report.asAsked) << result.report.outcome;
-    ASSERT_EQ(slot(0).length, length);
+    receivePacedOn({WaitSource{keyboard.readFd}, KeyLookCounter::readKeys,
+                    KeyLookCounter::present, KeyLookCounter::ringBell},
+                   length);
+    if (HasFatalFailure()) return;
     EXPECT_LT(KeyLookCounter::looks, 60) << "looks at the keyboard for " << length << " bytes";
 }
 
