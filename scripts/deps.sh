@@ -1,6 +1,6 @@
 # Makes sure of the Debian packages a script needs: installs them when run as root, otherwise
 # prints one command line that installs them. Sourced by scripts/run, scripts/test, scripts/fuzz,
-# scripts/package and bench/*:
+# scripts/package, scripts/test-windows, scripts/package-windows and bench/*:
 #   pontecalc_ensure_packages build test ...
 #
 # One list a purpose. Each entry is "CHECK PACKAGE": the package is missing when CHECK, a command
@@ -16,6 +16,8 @@ PONTECALC_PACKAGES_test=(
     "tmux tmux"
     "pkill procps"
     "cmp diffutils"
+    "/usr/share/i18n/locales/en_US locales"
+    "setpriv util-linux"
 )
 PONTECALC_PACKAGES_fuzz=(
     "clang++ clang"
@@ -23,6 +25,19 @@ PONTECALC_PACKAGES_fuzz=(
 )
 PONTECALC_PACKAGES_bench=(
     "python3 python3"
+)
+# The Windows programs, cross-built with mingw-w64 (the -posix compilers have std::thread).
+PONTECALC_PACKAGES_windows_build=(
+    "x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix"
+)
+# Their tests under wine: GoogleTest built from source for Windows, a console on a pseudo-terminal.
+PONTECALC_PACKAGES_windows=(
+    "x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix"
+    "wine wine"
+    "/usr/lib/wine/wine64 wine64"
+    "/usr/src/googletest/CMakeLists.txt googletest"
+    "script bsdutils"
+    "tmux tmux"
 )
 PONTECALC_PACKAGES_package=(
     "cpack cmake"

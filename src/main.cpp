@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "platform/terminal.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {
@@ -24,21 +25,35 @@ struct AttachedTerminal {
     AttachedTerminal& operator=(const AttachedTerminal&) = delete;
 };
 
+// Writes the text to standard output: status 0, or 1 when it could not be written.
+int printed(const char* text) {
+    bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!written) std::fprintf(stderr, "pontecalc: impossibile scrivere sullo standard output\n");
+    return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    CommandLine commandLine = readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (commandLine.ask == CommandLineAsk::Help) return printed(PONTECALC_HELP);
+    if (commandLine.ask == CommandLineAsk::Version) return printed(PONTECALC_VERSION_TEXT);
     int status;
+    std::string terminalNotice;
     {
         TerminalSession terminal;
+        terminalNotice = terminal.notice;
         if (!terminal.ready) {
             std::fprintf(stderr, "pontecalc: %s\n", terminal.error.c_str());
             return 1;
         }
         AttachedTerminal attached;
-        status = pontecalcMain(arguments);
+        status = pontecalcMain(commandLine.directoryWords);
     }
+    if (!terminalNotice.empty()) std::fprintf(stderr, "pontecalc: %s\n", terminalNotice.c_str());
     // The terminal is given back by now, so the reason stands on the user's own screen.
-    if (!runState.startupFailureMessage.empty()) std::fprintf(stderr, "%s\n", runState.startupFailureMessage.c_str());
+    if (!runState.startupFailureMessage.empty()) {
+        std::fprintf(stderr, "%s\n", terminalText(runState.startupFailureMessage).c_str());
+    }
     return status;
 }

@@ -13,10 +13,28 @@
 #include <memory>
 
 #include "platform/cp437.h"
-#include "core/files/file_descriptor.h"
 #include "core/files/program_file.h"
 
 namespace {
+
+// Owns an open file descriptor. Paths here are the command line's own bytes, which the
+// platform's file calls (made for code page 437 names) could not all carry.
+struct FileDescriptor {
+    int fd = -1;
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    // Closes now: for a file just written, a failing close can be the first news of a lost write.
+    bool closeNow() {
+        int descriptor = fd;
+        fd = -1;
+        return ::close(descriptor) == 0;
+    }
+};
 
 // The temporary file being written, for the signal handler to remove: a copy of its path that
 // the handler can read at any moment, empty while there is none.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform_types.h"  // WaitSource: one per OS, chosen by the build
 
@@ -15,7 +16,8 @@ struct TerminalSession {
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     bool ready = false;
-    std::string error;  // why the terminal could not be taken
+    std::string error;   // why the terminal could not be taken
+    std::string notice;  // to say once the terminal is given back (another terminal was taken)
 };
 
 struct TerminalCell {
@@ -39,5 +41,8 @@ void paintTerminal(const TerminalFrame& frame);
 void ringTerminalBell();
 // The source the keyboard's waits watch.
 WaitSource terminalInput();
+// UTF-8 text as the locale's character set shows it (what it lacks as '?'), for the lines said on
+// standard error once the session is over.
+std::string terminalText(std::string_view utf8);
 // Hands every key that can be read without waiting to deliver, in PC form.
 void readTerminalKeys(void (*deliver)(std::string key));

@@ -1,9 +1,6 @@
 // Start-up, the main loop with its command table, and the shell's own small commands.
 #include "shell/shell.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "core/listing/listing.h"
 #include "core/store/slots.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "ui/dialogue.h"
 #include "ui/program_files.h"
 #include "ui/transfer.h"
@@ -42,12 +40,11 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
-// The typed directory is code page 437 text; the file system speaks UTF-8. A leading "~" is the
-// home directory, as the user's shell would have it.
+// A leading "~" of the typed directory is the home directory, as the user's shell would have it.
 std::string typedPath(const std::string& typed) {
-    std::string path = cp437ToUtf8(typed);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && (path == "~" || path.rfind("~/", 0) == 0)) path = home + path.substr(1);
+    std::string path = typed;
+    std::string home = homeDirectory();
+    if (!home.empty() && (path == "~" || path.rfind("~/", 0) == 0)) path = home + path.substr(1);
     return path;
 }
 
@@ -68,7 +65,7 @@ void drawDirectoryBox() {
 // The typed directory is made when it is not there yet. Whatever stands in the way (it exists,
 // or cannot be made) shows when the program enters it.
 void makeDirectoryIfMissing(const std::string& path) {
-    mkdir(path.c_str(), 0777);
+    makeDirectory(path);
 }
 
 void askWorkingDirectory() {
@@ -123,10 +120,11 @@ void startUp(const std::vector<std::string>& arguments, const SlotStore* startin
         path = typedPath(workingDirectory);
     }
     setColors(10, 1);
-    if (chdir(path.c_str()) != 0) {
+    if (!changeDirectory(path)) {
         int error = errno;
-        runState.startupFailureMessage =
-            "pontecalc: impossibile entrare nella directory " + path + ": " + std::strerror(error);
+        // Printed on the user's own terminal after the program's screen is gone: UTF-8.
+        runState.startupFailureMessage = "pontecalc: impossibile entrare nella directory " +
+                                         cp437ToUtf8(path) + ": " + std::strerror(error);
         throw SystemFailure{runState.startupFailureMessage};
     }
     initSlotStore();

@@ -27,15 +27,16 @@ for file in usr/bin/pontecalc usr/bin/fxsim usr/share/man/man1/pontecalc.1.gz \
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 
-# The programs that take --help and --version (fxp when it is built).
-options_programs=(fxsim)
+# The programs that take --help and --version (fxp when it is built); the menu program speaks
+# Italian ("uso:"), the others English.
+options_programs=(pontecalc fxsim)
 [ -e "$root/usr/bin/fxp" ] && options_programs+=(fxp)
 for program in "${options_programs[@]}"; do
     answer=$("$root/usr/bin/$program" --version </dev/null 2>&1) \
         || fail "$program --version ended with $?"
     [ "$answer" = "$program $version" ] || fail "$program --version said '$answer'"
     answer=$("$root/usr/bin/$program" --help </dev/null 2>&1) || fail "$program --help ended with $?"
-    [[ "$answer" == "usage: $program"* ]] || fail "$program --help said '${answer:0:60}'"
+    [[ "$answer" == "usage: $program"* || "$answer" == "uso: $program"* ]] || fail "$program --help said '${answer:0:60}'"
 done
 
 for page in "$root"/usr/share/man/man1/*; do

@@ -38,11 +38,11 @@ void storeProgramFile(const ProgramFileReading& reading, const std::string& name
                       ProgramSlot& slot);
 
 // The commands' file operations. Names are code page 437 text with ".fxp" already added; on disk
-// they are UTF-8. Every failure goes to the failure policy with the file's name and the reason,
-// before anything in the slot or on disk has changed.
+// they are UTF-8 on Linux and UTF-16 on Windows. Every failure goes to the failure policy with the
+// file's name and the reason, before anything in the slot or on disk has changed.
 
-// Writes a temporary file beside the target, flushes it to the disk and renames it over the
-// target, so a failed save leaves the old file as it was.
+// Writes a temporary file beside the target, flushes it to the disk and puts it in the target's
+// place in one step, so a failed save leaves the old file as it was.
 void writeProgramFile(const ProgramSlot& slot);
 
 // Reads the whole file (the exact name, or else the one file whose name matches it ignoring

@@ -1,47 +1,32 @@
-// Program files on disk: the save's write beside the target and rename over it, the load's read
-// of the whole file before the slot is touched, and the names of the program files in a directory.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Program files on disk: the save's write beside the target and its replace over it, the load's
+// read of the whole file before the slot is touched, and the names of the program files in a
+// directory. Names stay code page 437 text; the platform speaks to the file system.
 #include <algorithm>
 #include <cerrno>
 #include <string>
 
-#include "platform/cp437.h"
-#include "core/files/file_descriptor.h"
 #include "core/files/program_file.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 
 namespace {
-
-// Owns an open directory stream.
-struct DirectoryStream {
-    DIR* stream = nullptr;
-    explicit DirectoryStream(DIR* opened) : stream(opened) {}
-    ~DirectoryStream() {
-        if (stream != nullptr) closedir(stream);
-    }
-    DirectoryStream(const DirectoryStream&) = delete;
-    DirectoryStream& operator=(const DirectoryStream&) = delete;
-};
 
 // The save's temporary file beside its target. Unless it has been renamed into place it is
 // removed on every way out, so a failed save leaves nothing behind.
 struct TemporaryFile {
     std::string path;
-    FileDescriptor file;
+    FileHandle file;
     bool renamed = false;
     ~TemporaryFile() {
-        if (!path.empty() && !renamed) unlink(path.c_str());
+        if (file.isOpen()) file.closeNow();
+        if (!path.empty() && !renamed) removeFile(path);
     }
 };
 
-// A name as the Linux file system knows it: UTF-8. A NUL byte would cut the path short, so such
-// a name is refused rather than quietly turned into another one.
+// A NUL byte would cut the path short, so such a name is refused rather than quietly turned into
+// another one.
 std::string diskPath(const std::string& fileName, const char* action) {
-    std::string path = cp437ToUtf8(fileName);
+    const std::string& path = fileName;
     if (path.find('\0') != std::string::npos) {
         errno = EINVAL;
         handleSystemError(std::string("impossibile ") + action + " " + fileName);
@@ -50,14 +35,21 @@ std::string diskPath(const std::string& fileName, const char* action) {
 }
 
 // The directory part of a path, "." when it has none.
+std::size_t lastSeparator(const std::string& path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (isPathSeparator(path[i - 1])) return i - 1;
+    }
+    return std::string::npos;
+}
+
 std::string directoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
+    std::size_t slash = lastSeparator(path);
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string baseNameOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
+    std::size_t slash = lastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -78,54 +70,39 @@ bool hasProgramFileExtension(const std::string& name) {
            lowerCased(name.substr(name.size() - size)) == PROGRAM_FILE_EXTENSION;
 }
 
-bool isRegularFile(int directoryFd, const char* name) {
-    struct stat status;
-    return fstatat(directoryFd, name, &status, 0) == 0 && S_ISREG(status.st_mode);
-}
-
-// Collects the names of the regular files in a directory that the test accepts, in the file
-// system's own form. False, with errno set, when the directory cannot be read.
+// Collects the regular files of a directory whose names the test accepts. False, with errno set,
+// when the directory cannot be read.
 template <typename Accept>
 bool collectRegularFiles(const std::string& directory, Accept accept,
-                         std::vector<std::string>& names) {
-    DirectoryStream listing(opendir(directory.c_str()));
-    if (listing.stream == nullptr) return false;
-    for (;;) {
-        errno = 0;
-        dirent* entry = readdir(listing.stream);
-        if (entry == nullptr) return errno == 0;
-        std::string name = entry->d_name;
-        if (accept(name) && isRegularFile(dirfd(listing.stream), entry->d_name)) {
-            names.push_back(name);
-        }
+                         std::vector<DirectoryEntry>& found) {
+    std::vector<DirectoryEntry> all;
+    if (!listRegularFiles(directory, all)) return false;
+    for (DirectoryEntry& entry : all) {
+        if (accept(entry.name)) found.push_back(std::move(entry));
     }
+    return true;
 }
 
-bool beforeIgnoringCase(const std::string& a, const std::string& b) {
-    std::string lowerA = lowerCased(a);
-    std::string lowerB = lowerCased(b);
-    return lowerA != lowerB ? lowerA < lowerB : a < b;
+// Names are ordered by their file system form, ignoring letter case first.
+bool beforeIgnoringCase(const DirectoryEntry& a, const DirectoryEntry& b) {
+    std::string lowerA = lowerCased(a.utf8Name);
+    std::string lowerB = lowerCased(b.utf8Name);
+    return lowerA != lowerB ? lowerA < lowerB : a.utf8Name < b.utf8Name;
 }
 
-void writeAll(int fd, const std::string& text, const std::string& fileName) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) handleSystemError("impossibile scrivere " + fileName);
-        done += static_cast<std::size_t>(written);
-    }
+bool beforeOnDisk(const DirectoryEntry& a, const DirectoryEntry& b) {
+    return a.utf8Name < b.utf8Name;
 }
 
 // Creates a fresh file beside the target, with the mode a new file gets (0666 less the umask).
 void createTemporaryFile(TemporaryFile& temporary, const std::string& path,
                          const std::string& fileName) {
-    std::string stem = directoryOf(path) + "/.pontecalc-" + std::to_string(getpid()) + "-";
+    std::string stem =
+        directoryOf(path) + "/.pontecalc-" + std::to_string(currentProcessId()) + "-";
     for (int attempt = 0;; ++attempt) {
         temporary.path = stem + std::to_string(attempt) + ".tmp";
-        temporary.file.fd =
-            open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (temporary.file.fd >= 0) return;
+        temporary.file = createNewFile(temporary.path);
+        if (temporary.file.isOpen()) return;
         if (errno != EEXIST || attempt >= 100) {
             temporary.path.clear();  // nothing was created, so nothing is to be removed
             handleSystemError("impossibile creare " + fileName);
@@ -136,30 +113,19 @@ void createTemporaryFile(TemporaryFile& temporary, const std::string& path,
 // A file that is replaced keeps its permissions; a new one gets those of any new file.
 void keepPermissions(const TemporaryFile& temporary, const std::string& path,
                      const std::string& fileName) {
-    struct stat old;
-    if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
-    if (fchmod(temporary.file.fd, old.st_mode & 07777) != 0) {
+    if (!copyPermissions(path, temporary.file))
         handleSystemError("impossibile scrivere " + fileName);
-    }
-}
-
-// After the rename the new name must reach the disk too; the save has already succeeded, so a
-// failure here is not reported.
-void flushDirectory(const std::string& directory) {
-    FileDescriptor entry(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (entry.fd >= 0) fsync(entry.fd);
 }
 
 // Opens the exact name, or else the one regular file of its directory whose name matches it
 // ignoring letter case; `openedName` becomes the name of the file opened, as screen text.
-FileDescriptor openProgramFile(const std::string& path, const std::string& fileName,
-                               std::string& openedName) {
-    constexpr int FLAGS = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+FileHandle openProgramFile(const std::string& path, const std::string& fileName,
+                           std::string& openedName) {
     openedName = fileName;
-    FileDescriptor file(open(path.c_str(), FLAGS));
-    if (file.fd >= 0) return file;
+    FileHandle file = openFileForReading(path);
+    if (file.isOpen()) return file;
     int openError = errno;
-    std::vector<std::string> matches;
+    std::vector<DirectoryEntry> matches;
     std::string base = baseNameOf(path);
     auto matching = [&](const std::string& name) { return sameIgnoringCase(name, base); };
     if (openError != ENOENT || !collectRegularFiles(directoryOf(path), matching, matches) ||
@@ -167,35 +133,34 @@ FileDescriptor openProgramFile(const std::string& path, const std::string& fileN
         errno = openError;
         handleSystemError("impossibile aprire " + fileName);
     }
-    std::sort(matches.begin(), matches.end());
+    std::sort(matches.begin(), matches.end(), beforeOnDisk);
     if (matches.size() > 1) {
         std::string names;
-        for (const std::string& name : matches) {
-            names += (names.empty() ? "" : ", ") + utf8ToCp437(name);
+        for (const DirectoryEntry& match : matches) {
+            names += (names.empty() ? "" : ", ") + match.name;
         }
         handleFailure("impossibile aprire " + fileName + ": nome ambiguo (" + names + ")");
     }
-    std::string matchPath = path.substr(0, path.size() - base.size()) + matches.front();
-    openedName = utf8ToCp437(matchPath);
-    FileDescriptor match(open(matchPath.c_str(), FLAGS));
-    if (match.fd < 0) handleSystemError("impossibile aprire " + openedName);
+    std::string matchPath = path.substr(0, path.size() - base.size()) + matches.front().name;
+    openedName = matchPath;
+    FileHandle match = openFileForReading(matchPath);
+    if (!match.isOpen()) handleSystemError("impossibile aprire " + openedName);
     return match;
 }
 
 // The whole content of an open file, refused when it is no regular file or too large to be one.
-std::string readWhole(const FileDescriptor& file, const std::string& fileName) {
-    struct stat status;
-    if (fstat(file.fd, &status) != 0) handleSystemError("impossibile leggere " + fileName);
-    if (S_ISDIR(status.st_mode)) {
+std::string readWhole(const FileHandle& file, const std::string& fileName) {
+    FileKind kind;
+    if (!fileKindOf(file, kind)) handleSystemError("impossibile leggere " + fileName);
+    if (kind == FileKind::Directory) {
         errno = EISDIR;
         handleSystemError("impossibile leggere " + fileName);
     }
-    if (!S_ISREG(status.st_mode)) handleFailure(fileName + ": non \x8A un file normale");
+    if (kind != FileKind::Regular) handleFailure(fileName + ": non \x8A un file normale");
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        ssize_t count = read(file.fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
+        long count = readFromFile(file, buffer, sizeof buffer);
         if (count < 0) handleSystemError("impossibile leggere " + fileName);
         if (count == 0) return bytes;
         bytes.append(buffer, static_cast<std::size_t>(count));
@@ -214,20 +179,21 @@ void writeProgramFile(const ProgramSlot& slot) {
     TemporaryFile temporary;
     createTemporaryFile(temporary, path, fileName);
     keepPermissions(temporary, path, fileName);
-    writeAll(temporary.file.fd, text, fileName);
-    if (fsync(temporary.file.fd) != 0) handleSystemError("impossibile scrivere " + fileName);
-    if (!temporary.file.closeNow()) handleSystemError("impossibile scrivere " + fileName);
-    if (rename(temporary.path.c_str(), path.c_str()) != 0) {
+    if (!writeToFile(temporary.file, text.data(), text.size()) ||
+        !flushFileToDisk(temporary.file) || !temporary.file.closeNow() ||
+        !replaceFile(temporary.path, path)) {
         handleSystemError("impossibile scrivere " + fileName);
     }
     temporary.renamed = true;
-    flushDirectory(directoryOf(path));
+    // The new name must reach the disk too; the save has already succeeded, so a failure here
+    // is not reported.
+    flushDirectoryToDisk(directoryOf(path));
 }
 
 void loadProgramFile(const std::string& name, ProgramSlot& slot) {
     std::string fileName = name + PROGRAM_FILE_EXTENSION;
     std::string openedName;
-    FileDescriptor file = openProgramFile(diskPath(fileName, "aprire"), fileName, openedName);
+    FileHandle file = openProgramFile(diskPath(fileName, "aprire"), fileName, openedName);
     std::string bytes = readWhole(file, openedName);
     ProgramFileReading reading = readProgramFile(bytes);
     if (!reading.valid) {
@@ -238,12 +204,13 @@ void loadProgramFile(const std::string& name, ProgramSlot& slot) {
 }
 
 std::vector<std::string> programFileNames() {
-    std::vector<std::string> names;
-    if (!collectRegularFiles(".", hasProgramFileExtension, names)) {
+    std::vector<DirectoryEntry> found;
+    if (!collectRegularFiles(".", hasProgramFileExtension, found)) {
         handleSystemError("impossibile leggere la directory di lavoro");
     }
-    std::sort(names.begin(), names.end(), beforeIgnoringCase);
-    for (std::string& name : names)
-        name = utf8ToCp437(name);
+    std::sort(found.begin(), found.end(), beforeIgnoringCase);
+    std::vector<std::string> names;
+    for (DirectoryEntry& entry : found)
+        names.push_back(std::move(entry.name));
     return names;
 }

@@ -3,9 +3,12 @@
 #include "platform/serial_line.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,12 +20,16 @@
 
 #include "platform/cp437.h"
 #include "platform/failure.h"
+#include "platform/signals.h"
 
 namespace {
 
 constexpr const char* DEFAULT_LINK_DEVICE = "/dev/ttyS1";
 constexpr std::size_t MAX_LISTED_DEVICES = 8;
 constexpr short GONE_EVENTS = POLLHUP | POLLERR | POLLNVAL;
+// The error notice's row holds this much text after its "ERRORE: "; the hint for a refused open
+// is kept within it.
+constexpr std::size_t NOTICE_TEXT_WIDTH = 57;
 
 // Everything the open line holds; closeSerialLine gives each part back in reverse order.
 struct LinuxLine {
@@ -81,7 +88,43 @@ std::string presentSerialDevices() {
     return text;
 }
 
+bool inGroup(gid_t group) {
+    if (getegid() == group) return true;
+    int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    count = getgroups(count, groups.data());
+    return count > 0 && std::find(groups.begin(), groups.begin() + count, group) != groups.end();
+}
+
+std::string loginName() {
+    const passwd* user = getpwuid(getuid());
+    return user != nullptr && user->pw_name != nullptr ? user->pw_name : "";
+}
+
+// For a device the user may not open: how to join the group the device lets read and write
+// ("accesso negato: usermod -aG dialout mario, poi rientra"), or "" when joining a group
+// would not help (the group may not use it either, or the user is in it already).
+std::string groupHint(const std::string& device) {
+    struct stat status {};
+    if (stat(device.c_str(), &status) != 0) return "";
+    if ((status.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return "";
+    if (status.st_gid == 0 || inGroup(status.st_gid)) return "";
+    const group* owner = getgrgid(status.st_gid);
+    if (owner == nullptr || owner->gr_name == nullptr) return "";
+    std::string command = std::string("accesso negato: usermod -aG ") + owner->gr_name + " ";
+    std::string hint = command + loginName() + ", poi rientra";
+    if (loginName().empty() || hint.size() > NOTICE_TEXT_WIDTH) {
+        hint = command + "USER, poi rientra";
+    }
+    return utf8ToCp437(hint);
+}
+
 bool reportOpenFailure(int openError, bool chosenByUser, std::string& failure) {
+    if (openError == EACCES || openError == EPERM) {
+        std::string hint = groupHint(line.device);
+        if (!hint.empty()) return failed(failure, hint);
+    }
     if (openError == EBUSY) {
         return failed(failure, "linea " + deviceText() + " in uso da un altro programma");
     }
@@ -267,4 +310,20 @@ LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int 
         result.sourceGone = (entries[sourceSlot].revents & GONE_EVENTS) != 0;
     }
     return result;
+}
+
+namespace {
+
+LineWaitResult waitForLineAlone(LineWant want, int timeoutMs) {
+    return waitForLineOrSource(want, WaitSource{}, timeoutMs);
+}
+
+bool signalRequested() {
+    return terminationRequest() != 0;
+}
+
+}  // namespace
+
+BreakOffSource signalBreakOff() {
+    return BreakOffSource{waitForLineAlone, signalRequested};
 }

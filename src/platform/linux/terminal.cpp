@@ -3,20 +3,96 @@
 #include "platform/terminal.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <clocale>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
+#include "terminal_description.h"
 
 namespace {
 
 SCREEN* session = nullptr;
 TerminalFrame lastFrame{nullptr, 0, 0, 1, 1};  // painted again after a resize
 bool manyColors = false;  // 16 colours and a pair for every combination; else bright is bold
+wchar_t shownGlyphs[256];  // what each code page 437 byte is painted as under the locale
+
+// Terminals to take, in order, when the one TERM names has no description installed.
+constexpr const char* FALLBACK_TERMINALS[] = {"xterm-256color", "xterm", "vt100"};
+
+// The user's locale, except that a character type of plain C or POSIX becomes UTF-8: that is
+// what a locale-less system (a container, a minimal install, many ssh sessions) almost always
+// has in front of it, and ASCII alone would lose the box, the accents and the symbols.
+void chooseLocale() {
+    std::setlocale(LC_ALL, "");
+    const char* characterType = std::setlocale(LC_CTYPE, nullptr);
+    bool plain = characterType == nullptr || std::strcmp(characterType, "C") == 0 ||
+                 std::strcmp(characterType, "POSIX") == 0;
+    if (plain && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+        std::setlocale(LC_CTYPE, "C.utf8");
+    }
+}
+
+// The character in the locale's multibyte form; "" when its character set lacks it.
+std::string inLocale(wchar_t character) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    std::size_t length = std::wcrtomb(bytes, character, &state);
+    return length == static_cast<std::size_t>(-1) ? std::string() : std::string(bytes, length);
+}
+
+bool localeHolds(wchar_t character) {
+    return !inLocale(character).empty();
+}
+
+// The ASCII stand-in of a box-drawing character: lines across and down, '+' where they meet.
+wchar_t boxStandIn(char32_t character) {
+    if (character == U'\u2500' || character == U'\u2550') return L'-';
+    if (character == U'\u2502' || character == U'\u2551') return L'|';
+    return L'+';
+}
+
+// Every glyph the locale's character set holds is painted as itself; of the rest, the box's lines
+// become ASCII and anything else '?', so no byte the terminal was not promised is ever sent.
+void prepareGlyphs() {
+    for (int byte = 0; byte < 256; ++byte) {
+        char32_t glyph = cp437ToUnicode(static_cast<unsigned char>(byte));
+        bool box = glyph >= U'\u2500' && glyph <= U'\u257F';
+        wchar_t wide = static_cast<wchar_t>(glyph);
+        shownGlyphs[byte] = localeHolds(wide) ? wide : box ? boxStandIn(glyph) : L'?';
+    }
+}
+
+// The terminal's name as the notice shows it: printable ASCII, '?' for anything else.
+std::string shownName(const char* name) {
+    std::string shown(name);
+    for (char& c : shown) {
+        if (c < ' ' || c > '~') c = '?';
+    }
+    return shown;
+}
+
+// The terminal to take: the one TERM names when it is described, else the first of the common
+// ones that is, with a notice that says which was taken; nullptr when there is none.
+const char* chosenTerminal(std::string& notice) {
+    if (terminalDescribed(nullptr)) return std::getenv("TERM");
+    const char* named = std::getenv("TERM");
+    for (const char* fallback : FALLBACK_TERMINALS) {
+        if (!terminalDescribed(fallback)) continue;
+        notice = named == nullptr || *named == '\0'
+                     ? std::string("TERM non impostato: usato ") + fallback
+                     : "terminale " + shownName(named) + " sconosciuto: usato " + fallback;
+        return fallback;
+    }
+    return nullptr;
+}
 
 // PC palette order (black, blue, green, cyan, red, magenta, brown, grey) to the ANSI order.
 constexpr short PC_TO_ANSI[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -58,7 +134,7 @@ void paintFrame(const TerminalFrame& frame) {
     for (int row = 0; row < frame.rows; ++row) {
         for (int column = 0; column < frame.columns; ++column) {
             const TerminalCell& cell = frame.cells[row * frame.columns + column];
-            wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.glyph)), 0};
+            wchar_t text[2] = {shownGlyphs[cell.glyph], 0};
             attr_t attributes = (!manyColors && (cell.foreground & 8)) ? A_BOLD : A_NORMAL;
             cchar_t character;
             setcchar(&character, text, attributes, pairFor(cell.foreground, cell.background),
@@ -152,8 +228,17 @@ void readTerminalKeys(void (*deliver)(std::string key)) {
     }
 }
 
+std::string terminalText(std::string_view utf8) {
+    if (std::string_view(nl_langinfo(CODESET)) == "UTF-8") return std::string(utf8);
+    std::string text;
+    for (char byte : utf8ToCp437(utf8))
+        text += inLocale(shownGlyphs[static_cast<unsigned char>(byte)]);
+    return text;
+}
+
 TerminalSession::TerminalSession() {
-    std::setlocale(LC_ALL, "");
+    chooseLocale();
+    prepareGlyphs();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "serve un terminale: lo standard input e output non sono un terminale";
         return;
@@ -162,7 +247,8 @@ TerminalSession::TerminalSession() {
     installTerminationHandlers();
     installCrashHandlers(restoreTerminal);
     set_escdelay(25);
-    session = newterm(nullptr, stdout, stdin);
+    const char* terminal = chosenTerminal(notice);
+    session = terminal != nullptr ? newterm(terminal, stdout, stdin) : nullptr;
     if (session == nullptr) {
         error = "terminale non utilizzabile (TERM non riconosciuto?)";
         return;

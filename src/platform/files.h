@@ -1,0 +1,61 @@
+// Files and directories as the operating system gives them. Names are code page 437 screen text;
+// each OS converts them to its own form (UTF-8 on Linux, UTF-16 on Windows) and back. A call that
+// fails returns false, or a file that is not open, with errno set, so a reason reads the same
+// everywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An open file, closed on every way out.
+struct FileHandle {
+    std::intptr_t handle = -1;  // a descriptor, or a Windows handle
+    FileHandle() = default;
+    explicit FileHandle(std::intptr_t opened) : handle(opened) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept : handle(other.handle) { other.handle = -1; }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool isOpen() const { return handle != -1; }
+    // Closes now and says whether that went well: for a file just written, a failing close can
+    // be the first news of a lost write.
+    bool closeNow();
+};
+
+// Opens for reading; a device or a pipe opens without waiting.
+FileHandle openFileForReading(const std::string& path);
+// Makes a new file that was not there (EEXIST if it was), with the rights any new file gets.
+FileHandle createNewFile(const std::string& path);
+
+enum class FileKind { Regular, Directory, Other };
+bool fileKindOf(const FileHandle& file, FileKind& kind);
+// The count read, 0 at the end, -1 on an error.
+long readFromFile(const FileHandle& file, char* buffer, std::size_t size);
+bool writeToFile(const FileHandle& file, const char* bytes, std::size_t size);  // all of them
+// Returns once the file's bytes are on the disk.
+bool flushFileToDisk(const FileHandle& file);
+// Gives `file` the permissions of the regular file at `path`; true when there is none.
+bool copyPermissions(const std::string& path, const FileHandle& file);
+// Puts the file `from` in the place of `to` in one step, replacing `to` if it is there.
+bool replaceFile(const std::string& from, const std::string& to);
+bool removeFile(const std::string& path);
+// Makes a rename in the directory reach the disk; as far as the OS allows, no error is reported.
+void flushDirectoryToDisk(const std::string& directory);
+// A regular file of a directory: its name as screen text, and as UTF-8, the order of names.
+struct DirectoryEntry {
+    std::string name;
+    std::string utf8Name;
+};
+bool listRegularFiles(const std::string& directory, std::vector<DirectoryEntry>& entries);
+
+bool makeDirectory(const std::string& path);
+bool changeDirectory(const std::string& path);
+// The user's home directory, "" when it is not known.
+std::string homeDirectory();
+int currentProcessId();
+// '/' everywhere; '\' too on Windows.
+bool isPathSeparator(char c);

@@ -1,0 +1,149 @@
+// Files on Linux: POSIX calls on UTF-8 names.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+
+namespace {
+
+std::string osName(const std::string& path) {
+    return cp437ToUtf8(path);
+}
+
+// Owns an open directory stream.
+struct DirectoryStream {
+    DIR* stream = nullptr;
+    explicit DirectoryStream(DIR* opened) : stream(opened) {}
+    ~DirectoryStream() {
+        if (stream != nullptr) closedir(stream);
+    }
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+};
+
+int fdOf(const FileHandle& file) {
+    return static_cast<int>(file.handle);
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() {
+    if (isOpen()) ::close(fdOf(*this));
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (isOpen()) ::close(fdOf(*this));
+        handle = other.handle;
+        other.handle = -1;
+    }
+    return *this;
+}
+
+bool FileHandle::closeNow() {
+    int fd = fdOf(*this);
+    handle = -1;
+    return ::close(fd) == 0;
+}
+
+FileHandle openFileForReading(const std::string& path) {
+    return FileHandle(open(osName(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+FileHandle createNewFile(const std::string& path) {
+    return FileHandle(open(osName(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+}
+
+bool fileKindOf(const FileHandle& file, FileKind& kind) {
+    struct stat status;
+    if (fstat(fdOf(file), &status) != 0) return false;
+    kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+           : S_ISDIR(status.st_mode) ? FileKind::Directory
+                                     : FileKind::Other;
+    return true;
+}
+
+long readFromFile(const FileHandle& file, char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t count = read(fdOf(file), buffer, size);
+        if (count < 0 && errno == EINTR) continue;
+        return static_cast<long>(count);
+    }
+}
+
+bool writeToFile(const FileHandle& file, const char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t written = write(fdOf(file), bytes + done, size - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool flushFileToDisk(const FileHandle& file) {
+    return fsync(fdOf(file)) == 0;
+}
+
+bool copyPermissions(const std::string& path, const FileHandle& file) {
+    struct stat old;
+    if (stat(osName(path).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;
+    return fchmod(fdOf(file), old.st_mode & 07777) == 0;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return rename(osName(from).c_str(), osName(to).c_str()) == 0;
+}
+
+bool removeFile(const std::string& path) {
+    return unlink(osName(path).c_str()) == 0;
+}
+
+void flushDirectoryToDisk(const std::string& directory) {
+    FileHandle entry(open(osName(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (entry.isOpen()) fsync(fdOf(entry));
+}
+
+bool listRegularFiles(const std::string& directory, std::vector<DirectoryEntry>& entries) {
+    DirectoryStream listing(opendir(osName(directory).c_str()));
+    if (listing.stream == nullptr) return false;
+    for (;;) {
+        errno = 0;
+        dirent* entry = readdir(listing.stream);
+        if (entry == nullptr) return errno == 0;
+        struct stat status;
+        if (fstatat(dirfd(listing.stream), entry->d_name, &status, 0) == 0 &&
+            S_ISREG(status.st_mode)) {
+            entries.push_back({utf8ToCp437(entry->d_name), entry->d_name});
+        }
+    }
+}
+
+bool makeDirectory(const std::string& path) {
+    return mkdir(osName(path).c_str(), 0777) == 0;
+}
+
+bool changeDirectory(const std::string& path) {
+    return chdir(osName(path).c_str()) == 0;
+}
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? utf8ToCp437(home) : "";
+}
+
+int currentProcessId() {
+    return static_cast<int>(getpid());
+}
+
+bool isPathSeparator(char c) {
+    return c == '/';
+}

@@ -1,0 +1,172 @@
+// Files on Windows: the wide-character calls on UTF-16 names, always in binary; a file is put in
+// place with MoveFileExW, which replaces an existing one (rename() does not) and returns once the
+// move is on the disk.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "windows_support.h"
+
+namespace {
+
+HANDLE handleOf(const FileHandle& file) {
+    return reinterpret_cast<HANDLE>(file.handle);
+}
+
+std::intptr_t opened(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOfWin32(GetLastError());
+        return -1;
+    }
+    return reinterpret_cast<std::intptr_t>(handle);
+}
+
+bool succeeded(BOOL result) {
+    if (!result) errno = errnoOfWin32(GetLastError());
+    return result != FALSE;
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() {
+    if (isOpen()) CloseHandle(handleOf(*this));
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (isOpen()) CloseHandle(handleOf(*this));
+        handle = other.handle;
+        other.handle = -1;
+    }
+    return *this;
+}
+
+bool FileHandle::closeNow() {
+    HANDLE file = handleOf(*this);
+    handle = -1;
+    return succeeded(CloseHandle(file));
+}
+
+FileHandle openFileForReading(const std::string& path) {
+    // Directories open too (with backup semantics), so that reading one says what it is.
+    return FileHandle(
+        opened(CreateFileW(cp437ToWide(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+}
+
+FileHandle createNewFile(const std::string& path) {
+    return FileHandle(opened(CreateFileW(cp437ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+bool fileKindOf(const FileHandle& file, FileKind& kind) {
+    BY_HANDLE_FILE_INFORMATION information;
+    DWORD type = GetFileType(handleOf(file));
+    if (type != FILE_TYPE_DISK) {
+        kind = FileKind::Other;
+        return true;
+    }
+    if (!succeeded(GetFileInformationByHandle(handleOf(file), &information))) return false;
+    kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+                                                                          : FileKind::Regular;
+    return true;
+}
+
+long readFromFile(const FileHandle& file, char* buffer, std::size_t size) {
+    DWORD count = 0;
+    if (!succeeded(ReadFile(handleOf(file), buffer, static_cast<DWORD>(size), &count, nullptr))) {
+        return -1;
+    }
+    return static_cast<long>(count);
+}
+
+bool writeToFile(const FileHandle& file, const char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD written = 0;
+        if (!succeeded(WriteFile(handleOf(file), bytes + done, static_cast<DWORD>(size - done),
+                                 &written, nullptr))) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool flushFileToDisk(const FileHandle& file) {
+    return succeeded(FlushFileBuffers(handleOf(file)));
+}
+
+// Windows files carry their rights in the directory's inheritance, not in the file: nothing to do.
+bool copyPermissions(const std::string&, const FileHandle&) {
+    return true;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return succeeded(MoveFileExW(cp437ToWide(from).c_str(), cp437ToWide(to).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+bool removeFile(const std::string& path) {
+    return succeeded(DeleteFileW(cp437ToWide(path).c_str()));
+}
+
+// MOVEFILE_WRITE_THROUGH has already waited for the move to reach the disk.
+void flushDirectoryToDisk(const std::string&) {}
+
+std::string utf8Of(const wchar_t* name) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return "";
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, text.data(), size, nullptr, nullptr);
+    text.pop_back();  // the terminating NUL
+    return text;
+}
+
+bool listRegularFiles(const std::string& directory, std::vector<DirectoryEntry>& entries) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(cp437ToWide(directory + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return true;  // an empty directory
+        errno = errnoOfWin32(error);
+        return false;
+    }
+    do {
+        constexpr DWORD NOT_REGULAR = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+        if ((entry.dwFileAttributes & NOT_REGULAR) == 0) {
+            entries.push_back({wideToCp437(entry.cFileName), utf8Of(entry.cFileName)});
+        }
+    } while (FindNextFileW(search, &entry));
+    DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        errno = errnoOfWin32(error);
+        return false;
+    }
+    return true;
+}
+
+bool makeDirectory(const std::string& path) {
+    return succeeded(CreateDirectoryW(cp437ToWide(path).c_str(), nullptr));
+}
+
+bool changeDirectory(const std::string& path) {
+    return succeeded(SetCurrentDirectoryW(cp437ToWide(path).c_str()));
+}
+
+std::string homeDirectory() {
+    const wchar_t* profile = _wgetenv(L"USERPROFILE");
+    return profile != nullptr ? wideToCp437(profile) : "";
+}
+
+int currentProcessId() {
+    return static_cast<int>(GetCurrentProcessId());
+}
+
+bool isPathSeparator(char c) {
+    return c == '/' || c == '\\';
+}

@@ -1,0 +1,476 @@
+// The serial line on Win32: a COM port opened exclusively and overlapped, 9600 baud 8N2, binary,
+// with every kind of flow control off (0x13, XOFF, is the calculator's READY byte) and no read or
+// write timeouts. Input comes through a one-byte overlapped read that stays pending while the line
+// is quiet: its event is what the waits watch together with the keyboard, and once it completes
+// the bytes the driver holds besides (ClearCommError's count) are taken at once. No WaitCommEvent.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/serial_line.h"
+#include "windows_support.h"
+
+namespace {
+
+constexpr const char* DEFAULT_DEVICE = "COM2";
+constexpr std::size_t MAX_LISTED_DEVICES = 8;
+constexpr DWORD LINE_BAUD = 9600;
+
+// A manual-reset event for one overlapped request; closed on every way out.
+struct RequestEvent {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~RequestEvent() {
+        if (event != nullptr) CloseHandle(event);
+    }
+    RequestEvent() = default;
+    RequestEvent(const RequestEvent&) = delete;
+    RequestEvent& operator=(const RequestEvent&) = delete;
+};
+
+struct SerialLine {
+    HANDLE port = INVALID_HANDLE_VALUE;
+    std::string device;  // as the user named it, screen text
+    bool settingsSaved = false;
+    DCB savedSettings{};
+    COMMTIMEOUTS savedTimeouts{};
+    RequestEvent readEvent;
+    OVERLAPPED readRequest{};
+    bool readPending = false;
+    bool readDone = false;  // the one-byte read completed and its byte is not handed out yet
+    std::uint8_t readByte = 0;
+    RequestEvent writeEvent;
+    OVERLAPPED writeRequest{};
+    bool writePending = false;
+    std::vector<std::uint8_t> writing;  // the bytes of the pending write, kept alive for it
+};
+
+SerialLine* line = nullptr;
+
+std::string lineGoneText() {
+    return "linea " + line->device + " interrotta";
+}
+
+std::string failureWithReason(const std::string& what, DWORD error) {
+    return what + ": " + win32Reason(error);
+}
+
+// "COM5" opens as "\\.\COM5" (the only form that reaches COM10 and above); a path given whole is
+// taken as it is.
+std::wstring portPath(const std::string& device) {
+    std::wstring path = cp437ToWide(device);
+    if (path.rfind(L"\\\\.\\", 0) == 0) return path;
+    return L"\\\\.\\" + path;
+}
+
+bool comNameBefore(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return a.size() < b.size();  // COM2 before COM10
+    return a < b;
+}
+
+// The COM ports Windows knows: the registry's SERIALCOMM key and the DOS device names.
+std::vector<std::string> registryComPorts() {
+    std::vector<std::string> names;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+        return names;
+    }
+    for (DWORD index = 0;; ++index) {
+        wchar_t valueName[256];
+        wchar_t data[256];
+        DWORD nameSize = 256;
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        LONG status = RegEnumValueW(key, index, valueName, &nameSize, nullptr, &type,
+                                    reinterpret_cast<BYTE*>(data), &dataSize);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status != ERROR_SUCCESS || type != REG_SZ) continue;
+        data[std::min<DWORD>(dataSize / sizeof(wchar_t), 255)] = 0;
+        names.push_back(wideToCp437(data));
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+std::vector<std::string> dosDeviceComPorts() {
+    std::vector<std::string> names;
+    std::vector<wchar_t> devices(65536);
+    DWORD size = QueryDosDeviceW(nullptr, devices.data(), static_cast<DWORD>(devices.size()));
+    for (DWORD at = 0; at < size && devices[at] != 0;) {
+        std::wstring name(&devices[at]);
+        at += static_cast<DWORD>(name.size()) + 1;
+        bool com = name.size() > 3 && name.compare(0, 3, L"COM") == 0 &&
+                   std::all_of(name.begin() + 3, name.end(), iswdigit);
+        if (com) names.push_back(wideToCp437(name));
+    }
+    return names;
+}
+
+std::string presentSerialDevices() {
+    std::vector<std::string> names = registryComPorts();
+    std::vector<std::string> dosNames = dosDeviceComPorts();
+    names.insert(names.end(), dosNames.begin(), dosNames.end());
+    std::sort(names.begin(), names.end(), comNameBefore);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < MAX_LISTED_DEVICES; ++i) {
+        text += (i == 0 ? "" : ", ") + names[i];
+    }
+    if (names.size() > MAX_LISTED_DEVICES) text += ", ...";
+    return text;
+}
+
+std::string openFailureText(const std::string& device, bool chosenByUser, DWORD error) {
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_BUSY) {
+        return "linea " + device + " in uso da un altro programma";
+    }
+    std::string what = failureWithReason("impossibile aprire " + device, error);
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                   error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+    if (!chosenByUser && missing) {
+        std::string present = presentSerialDevices();
+        what += present.empty() ? ". Nessuna linea seriale presente"
+                                : ". Linee seriali presenti: " + present;
+        what += ". PONTECALC_PORT sceglie un'altra linea";
+    }
+    return what;
+}
+
+// 9600 baud 8N2 in binary mode; every flow-control and substitution field is set, none left to
+// the port's defaults. DTR and RTS stay raised for the cable's sake.
+DCB lineSettings(const DCB& current) {
+    DCB settings = current;
+    settings.DCBlength = sizeof(DCB);
+    settings.BaudRate = LINE_BAUD;
+    settings.ByteSize = 8;
+    settings.Parity = NOPARITY;
+    settings.StopBits = TWOSTOPBITS;
+    settings.fBinary = TRUE;
+    settings.fParity = FALSE;
+    settings.fOutxCtsFlow = FALSE;
+    settings.fOutxDsrFlow = FALSE;
+    settings.fDtrControl = DTR_CONTROL_ENABLE;
+    settings.fDsrSensitivity = FALSE;
+    settings.fTXContinueOnXoff = TRUE;
+    settings.fOutX = FALSE;
+    settings.fInX = FALSE;
+    settings.fErrorChar = FALSE;
+    settings.fNull = FALSE;
+    settings.fRtsControl = RTS_CONTROL_ENABLE;
+    settings.fAbortOnError = FALSE;
+    return settings;
+}
+
+bool settingsTaken(const DCB& actual) {
+    return actual.BaudRate == LINE_BAUD && actual.ByteSize == 8 && actual.Parity == NOPARITY &&
+           actual.StopBits == TWOSTOPBITS && !actual.fOutX && !actual.fInX &&
+           !actual.fOutxCtsFlow && !actual.fOutxDsrFlow && !actual.fNull;
+}
+
+// Sets the line up; the reason of a failure goes to `failure`.
+bool configureLine(std::string& failure) {
+    const std::string& device = line->device;
+    line->savedSettings.DCBlength = sizeof(DCB);
+    if (GetFileType(line->port) != FILE_TYPE_CHAR ||
+        !GetCommState(line->port, &line->savedSettings)) {
+        failure = "impossibile usare " + device + ": non \x8A una linea seriale";
+        return false;
+    }
+    GetCommTimeouts(line->port, &line->savedTimeouts);
+    line->settingsSaved = true;
+    DCB wanted = lineSettings(line->savedSettings);
+    if (!SetCommState(line->port, &wanted)) {
+        // A port without modem lines (a pseudo-terminal under wine) refuses DTR and RTS; that is
+        // no fault of the line, which then runs without them.
+        wanted.fDtrControl = DTR_CONTROL_DISABLE;
+        wanted.fRtsControl = RTS_CONTROL_DISABLE;
+        if (!SetCommState(line->port, &wanted)) {
+            failure = failureWithReason("impossibile impostare " + device, GetLastError());
+            return false;
+        }
+        EscapeCommFunction(line->port, SETDTR);
+        EscapeCommFunction(line->port, SETRTS);
+    }
+    DCB actual{};
+    actual.DCBlength = sizeof(DCB);
+    if (!GetCommState(line->port, &actual) || !settingsTaken(actual)) {
+        failure = device + " non accetta 9600 baud, 8 bit, nessuna parit\x85, 2 stop";
+        return false;
+    }
+    COMMTIMEOUTS noTimeouts{};  // all 0: a read waits until its bytes are there
+    if (!SetCommTimeouts(line->port, &noTimeouts)) {
+        failure = failureWithReason("impossibile impostare " + device, GetLastError());
+        return false;
+    }
+    // Last of all, so nothing that waited on the line before the open can slip in.
+    if (!PurgeComm(line->port, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT)) {
+        failure = failureWithReason("impossibile svuotare " + device, GetLastError());
+        return false;
+    }
+    return true;
+}
+
+// Starts the one-byte read if none is pending; it may complete at once.
+bool armRead(std::string& failure) {
+    if (line->readPending || line->readDone) return true;
+    line->readRequest = OVERLAPPED{};
+    line->readRequest.hEvent = line->readEvent.event;
+    DWORD count = 0;
+    if (ReadFile(line->port, &line->readByte, 1, &count, &line->readRequest)) {
+        line->readDone = count == 1;
+        return true;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING) {
+        line->readPending = true;
+        return true;
+    }
+    failure =
+        error == ERROR_BROKEN_PIPE ? lineGoneText() : failureWithReason(lineGoneText(), error);
+    return false;
+}
+
+// Looks whether the pending read has completed, without waiting.
+bool collectRead(std::string& failure) {
+    if (!line->readPending) return true;
+    DWORD count = 0;
+    if (GetOverlappedResult(line->port, &line->readRequest, &count, FALSE)) {
+        line->readPending = false;
+        line->readDone = count == 1;
+        return true;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_IO_INCOMPLETE) return true;
+    line->readPending = false;
+    failure =
+        error == ERROR_BROKEN_PIPE ? lineGoneText() : failureWithReason(lineGoneText(), error);
+    return false;
+}
+
+// Takes up to `size` bytes the driver already holds; they are there, so the read completes at once.
+bool drainQueued(std::uint8_t* buffer, std::size_t size, long& count, std::string& failure) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(line->port, &errors, &status)) {
+        failure = failureWithReason(lineGoneText(), GetLastError());
+        return false;
+    }
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(status.cbInQue, size));
+    if (wanted == 0) return true;
+    OVERLAPPED request{};
+    RequestEvent event;
+    request.hEvent = event.event;
+    DWORD got = 0;
+    if (!ReadFile(line->port, buffer, wanted, &got, &request)) {
+        if (GetLastError() != ERROR_IO_PENDING ||
+            !GetOverlappedResult(line->port, &request, &got, TRUE)) {
+            failure = lineGoneText();
+            return false;
+        }
+    }
+    count += static_cast<long>(got);
+    return true;
+}
+
+// Waits for a request that cannot be called off any more (the close's last steps).
+void finishRequest(OVERLAPPED& request, bool& pending) {
+    if (!pending) return;
+    DWORD count = 0;
+    GetOverlappedResult(line->port, &request, &count, TRUE);
+    pending = false;
+}
+
+// A port that hangs up does not always end the read pending on it (a pseudo-terminal under wine,
+// some USB adapters pulled out): while the wait for input lasts, the port is asked once a second
+// whether it is still there, and a port that no longer answers wakes the wait as the line.
+HandleWake waitForLineEvent(HANDLE lineEvent, HANDLE sourceHandle, int timeoutMs) {
+    constexpr int HEALTH_CHECK_MS = 1000;
+    if (lineEvent == nullptr || line->writePending) {
+        return waitForHandles(lineEvent, sourceHandle, timeoutMs);
+    }
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        int slice = HEALTH_CHECK_MS;
+        if (timeoutMs >= 0) {
+            ULONGLONG now = GetTickCount64();
+            if (now >= deadline) return HandleWake::TimedOut;
+            slice = static_cast<int>(std::min<ULONGLONG>(deadline - now, HEALTH_CHECK_MS));
+        }
+        HandleWake wake = waitForHandles(lineEvent, sourceHandle, slice);
+        if (wake != HandleWake::TimedOut) return wake;
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(line->port, &errors, &status)) return HandleWake::Failed;
+    }
+}
+
+}  // namespace
+
+std::string defaultSerialDevice() {
+    return DEFAULT_DEVICE;
+}
+
+bool openSerialLine(const std::string& device, bool chosenByUser, std::string& failure) {
+    if (line != nullptr) return true;
+    HANDLE port = CreateFileW(portPath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        failure = openFailureText(device, chosenByUser, GetLastError());
+        return false;
+    }
+    line = new SerialLine;
+    line->port = port;
+    line->device = device;
+    if (line->readEvent.event == nullptr || line->writeEvent.event == nullptr ||
+        !configureLine(failure)) {
+        closeSerialLine(CloseMode::Discard);
+        return false;
+    }
+    return true;
+}
+
+void closeSerialLine(CloseMode mode) {
+    if (line == nullptr) return;
+    if (mode == CloseMode::Drain) {
+        finishRequest(line->writeRequest, line->writePending);
+        FlushFileBuffers(line->port);  // returns once the driver has sent everything
+    } else {
+        PurgeComm(line->port, PURGE_TXABORT | PURGE_TXCLEAR);
+    }
+    PurgeComm(line->port, PURGE_RXABORT | PURGE_RXCLEAR);
+    CancelIo(line->port);
+    finishRequest(line->readRequest, line->readPending);
+    finishRequest(line->writeRequest, line->writePending);
+    if (line->settingsSaved) {
+        SetCommState(line->port, &line->savedSettings);
+        SetCommTimeouts(line->port, &line->savedTimeouts);
+    }
+    CloseHandle(line->port);
+    delete line;
+    line = nullptr;
+}
+
+bool serialLineOpen() {
+    return line != nullptr;
+}
+
+std::string serialDeviceText() {
+    return line != nullptr ? line->device : std::string();
+}
+
+SerialTransfer readSerialAvailable(std::uint8_t* buffer, std::size_t size) {
+    SerialTransfer result;
+    if (line == nullptr || size == 0) return result;
+    if (!collectRead(result.failure)) {
+        result.failed = true;
+        return result;
+    }
+    if (!line->readDone && !line->readPending && !armRead(result.failure)) {
+        result.failed = true;
+        return result;
+    }
+    if (!line->readDone) return result;  // the read stays pending: nothing has come
+    buffer[0] = line->readByte;
+    line->readDone = false;
+    result.count = 1;
+    if (!drainQueued(buffer + 1, size - 1, result.count, result.failure)) result.failed = true;
+    return result;
+}
+
+SerialTransfer writeSerial(const std::uint8_t* bytes, std::size_t size) {
+    SerialTransfer result;
+    if (line == nullptr || size == 0) return result;
+    if (line->writePending) {
+        DWORD count = 0;
+        if (!GetOverlappedResult(line->port, &line->writeRequest, &count, FALSE)) {
+            if (GetLastError() == ERROR_IO_INCOMPLETE) return result;  // the driver is full
+            line->writePending = false;
+            result.failed = true;
+            result.failure =
+                failureWithReason("errore di scrittura su " + line->device, GetLastError());
+            return result;
+        }
+        line->writePending = false;
+    }
+    line->writing.assign(bytes, bytes + size);
+    line->writeRequest = OVERLAPPED{};
+    line->writeRequest.hEvent = line->writeEvent.event;
+    DWORD count = 0;
+    if (WriteFile(line->port, line->writing.data(), static_cast<DWORD>(size), &count,
+                  &line->writeRequest)) {
+        result.count = static_cast<long>(count);
+        return result;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING) {
+        // The driver has the bytes and sends them on at the line rate.
+        line->writePending = true;
+        result.count = static_cast<long>(size);
+        return result;
+    }
+    result.failed = true;
+    result.failure = error == ERROR_BROKEN_PIPE
+                         ? lineGoneText()
+                         : failureWithReason("errore di scrittura su " + line->device, error);
+    return result;
+}
+
+int serialOutputQueued() {
+    if (line == nullptr) return 0;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(line->port, &errors, &status)) return 0;
+    if (status.cbOutQue == 0 && line->writePending) return static_cast<int>(line->writing.size());
+    return static_cast<int>(status.cbOutQue);
+}
+
+LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int timeoutMs) {
+    LineWaitResult result;
+    std::string failure;
+    HANDLE lineEvent = nullptr;
+    if (line != nullptr && want == LineWant::Input) {
+        if (!collectRead(failure) || !armRead(failure)) {
+            result.lineGone = true;
+            return result;
+        }
+        if (line->readDone) {
+            result.lineReady = true;
+            return result;
+        }
+        lineEvent = line->readEvent.event;
+    } else if (line != nullptr && want == LineWant::Output) {
+        if (!line->writePending) {
+            result.lineReady = true;
+            return result;
+        }
+        lineEvent = line->writeEvent.event;
+    }
+    HANDLE sourceHandle = source.valid() ? static_cast<HANDLE>(source.handle) : nullptr;
+    switch (waitForLineEvent(lineEvent, sourceHandle, timeoutMs)) {
+        case HandleWake::First:
+            if (want == LineWant::Input && !collectRead(failure)) {
+                result.lineGone = true;
+            } else {
+                result.lineReady = true;
+            }
+            break;
+        case HandleWake::Second:
+            result.sourceReady = true;
+            break;
+        case HandleWake::Termination:
+            result.signalled = true;
+            break;
+        case HandleWake::TimedOut:
+            result.timedOut = true;
+            break;
+        case HandleWake::Failed:
+            result.lineGone = true;
+            break;
+    }
+    return result;
+}

@@ -1,0 +1,224 @@
+// The console backend on Windows: the program draws on a screen buffer of its own, 80x25, made
+// active for the run (the user's buffer, with its text, colours and size, comes back untouched),
+// with WriteConsoleOutputW and the PC attribute bytes as they are: the console's colour order is
+// the PC palette order. Keys come from ReadConsoleInputW with processed input off, so Ctrl-C is a
+// key like any other; every input mode and the code page are put back on every way out.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "windows_support.h"
+
+namespace {
+
+constexpr SHORT FRAME_ROWS = 25;
+constexpr SHORT FRAME_COLUMNS = 80;
+
+struct ConsoleState {
+    HANDLE input = INVALID_HANDLE_VALUE;
+    HANDLE userBuffer = INVALID_HANDLE_VALUE;
+    HANDLE screen = INVALID_HANDLE_VALUE;  // the program's own buffer while it runs
+    DWORD savedInputMode = 0;
+    UINT savedOutputCodePage = 0;
+    bool taken = false;
+    std::vector<CHAR_INFO> lastFrame;
+    COORD lastCursor{0, 0};
+};
+
+ConsoleState console;
+
+// The PC keys that have no character: the virtual-key code gives their PC scan code.
+struct ExtendedKey {
+    WORD virtualKey;
+    int scanCode;
+};
+constexpr ExtendedKey EXTENDED_KEYS[] = {
+    {VK_F1, SCAN_F1},         {VK_F2, SCAN_F1 + 1},      {VK_F3, SCAN_F1 + 2},
+    {VK_F4, SCAN_F1 + 3},     {VK_F5, SCAN_F1 + 4},      {VK_F6, SCAN_F1 + 5},
+    {VK_F7, SCAN_F1 + 6},     {VK_F8, SCAN_F1 + 7},      {VK_F9, SCAN_F1 + 8},
+    {VK_F10, SCAN_F1 + 9},    {VK_F11, SCAN_F11},        {VK_F12, SCAN_F12},
+    {VK_HOME, SCAN_HOME},     {VK_UP, SCAN_UP},          {VK_PRIOR, SCAN_PAGE_UP},
+    {VK_LEFT, SCAN_LEFT},     {VK_RIGHT, SCAN_RIGHT},    {VK_END, SCAN_END},
+    {VK_DOWN, SCAN_DOWN},     {VK_NEXT, SCAN_PAGE_DOWN}, {VK_INSERT, SCAN_INSERT},
+    {VK_DELETE, SCAN_DELETE},
+};
+
+// Sets the buffer and its window to exactly 80x25. The window must never exceed the buffer, so
+// it shrinks first.
+void fitScreenBuffer(HANDLE buffer) {
+    SMALL_RECT tiny{0, 0, 0, 0};
+    SetConsoleWindowInfo(buffer, TRUE, &tiny);
+    SetConsoleScreenBufferSize(buffer, COORD{FRAME_COLUMNS, FRAME_ROWS});
+    SMALL_RECT whole{0, 0, FRAME_COLUMNS - 1, FRAME_ROWS - 1};
+    SetConsoleWindowInfo(buffer, TRUE, &whole);
+}
+
+void drawLastFrame() {
+    if (console.lastFrame.empty()) return;
+    SMALL_RECT area{0, 0, FRAME_COLUMNS - 1, FRAME_ROWS - 1};
+    WriteConsoleOutputW(console.screen, console.lastFrame.data(), COORD{FRAME_COLUMNS, FRAME_ROWS},
+                        COORD{0, 0}, &area);
+    SetConsoleCursorPosition(console.screen, console.lastCursor);
+}
+
+// One key press as the PC would give it; "" for keys the PC keyboard does not have.
+std::string pcKeyOf(const KEY_EVENT_RECORD& key) {
+    // Escape's character is 0 in some consoles; its virtual-key code is always there.
+    if (key.wVirtualKeyCode == VK_ESCAPE) return std::string(1, ESCAPE_KEY);
+    wchar_t character = key.uChar.UnicodeChar;
+    if (character == 0) {
+        for (const ExtendedKey& extended : EXTENDED_KEYS) {
+            if (extended.virtualKey == key.wVirtualKeyCode) return extendedKey(extended.scanCode);
+        }
+        return "";
+    }
+    if (character == L'\r' || character == L'\n') return std::string(1, ENTER_KEY);
+    if (character == 127) return std::string(1, BACKSPACE_KEY);
+    if (character < 128) return std::string(1, static_cast<char>(character));
+    int byte = unicodeToCp437(static_cast<char32_t>(character));
+    return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
+}
+
+// A character typed as Alt and its code on the numeric pad comes with the release of Alt.
+bool composedWithAlt(const KEY_EVENT_RECORD& key) {
+    return !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && key.uChar.UnicodeChar != 0;
+}
+
+void restoreConsole() {
+    if (!console.taken) return;
+    console.taken = false;
+    SetConsoleMode(console.input, console.savedInputMode);
+    if (console.savedOutputCodePage != 0) SetConsoleOutputCP(console.savedOutputCodePage);
+    SetConsoleActiveScreenBuffer(console.userBuffer);
+    CloseHandle(console.screen);
+    CloseHandle(console.userBuffer);
+    console.screen = INVALID_HANDLE_VALUE;
+    console.userBuffer = INVALID_HANDLE_VALUE;
+    console.lastFrame.clear();
+}
+
+bool takeConsole(std::string& error) {
+    // The screen goes to the console itself (CONOUT$), even when standard output is redirected.
+    console.input = GetStdHandle(STD_INPUT_HANDLE);
+    console.userBuffer =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD outputMode = 0;
+    if (!GetConsoleMode(console.input, &console.savedInputMode) ||
+        console.userBuffer == INVALID_HANDLE_VALUE ||
+        !GetConsoleMode(console.userBuffer, &outputMode)) {
+        if (console.userBuffer != INVALID_HANDLE_VALUE) CloseHandle(console.userBuffer);
+        console.userBuffer = INVALID_HANDLE_VALUE;
+        error = "serve un terminale: lo standard input e output non sono un terminale";
+        return false;
+    }
+    console.screen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (console.screen == INVALID_HANDLE_VALUE) {
+        CloseHandle(console.userBuffer);
+        console.userBuffer = INVALID_HANDLE_VALUE;
+        error = "console non utilizzabile: impossibile creare lo schermo";
+        return false;
+    }
+    console.savedOutputCodePage = GetConsoleOutputCP();
+    // Code page 437 for what is printed as bytes (the bell); the cells are drawn as UTF-16.
+    SetConsoleOutputCP(437);
+    // No line editing, no echo, no Ctrl-C processing, no mouse selection: every key comes as a
+    // key; resizing the window comes as an event, and the frame is drawn again.
+    SetConsoleMode(console.input, ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT);
+    fitScreenBuffer(console.screen);
+    SetConsoleActiveScreenBuffer(console.screen);
+    console.taken = true;
+    return true;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession() {
+    installTerminationHandlers();
+    installCrashHandlers(restoreConsole);
+    ready = takeConsole(error);
+}
+
+TerminalSession::~TerminalSession() {
+    restoreConsole();
+}
+
+void paintTerminal(const TerminalFrame& frame) {
+    if (!console.taken) return;
+    console.lastFrame.assign(static_cast<std::size_t>(FRAME_ROWS) * FRAME_COLUMNS, CHAR_INFO{});
+    for (int row = 0; row < FRAME_ROWS && row < frame.rows; ++row) {
+        for (int column = 0; column < FRAME_COLUMNS && column < frame.columns; ++column) {
+            const TerminalCell& cell = frame.cells[row * frame.columns + column];
+            CHAR_INFO& out = console.lastFrame[row * FRAME_COLUMNS + column];
+            out.Char.UnicodeChar = static_cast<WCHAR>(cp437ToUnicode(cell.glyph));
+            out.Attributes =
+                static_cast<WORD>((cell.foreground & 15) | ((cell.background & 7) << 4));
+        }
+    }
+    int column = frame.cursorColumn > frame.columns ? frame.columns : frame.cursorColumn;
+    console.lastCursor =
+        COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(frame.cursorRow - 1)};
+    drawLastFrame();
+}
+
+void ringTerminalBell() {
+    if (!console.taken) return;
+    DWORD written = 0;
+    WriteConsoleW(console.screen, L"\a", 1, &written, nullptr);
+}
+
+// The console's output code page decides what can be shown; what it lacks becomes '?'.
+std::string terminalText(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size);
+    if (wideLength <= 0) return std::string(utf8);
+    const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : CP_ACP;
+    if (codePage == CP_UTF8) return std::string(utf8);
+    std::string text(static_cast<std::size_t>(wideLength) * 4, '\0');
+    const int length = WideCharToMultiByte(codePage, 0, wide.data(), wideLength, text.data(),
+                                           static_cast<int>(text.size()), "?", nullptr);
+    if (length <= 0) return std::string(utf8);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+WaitSource terminalInput() {
+    return WaitSource{console.taken ? static_cast<void*>(console.input) : nullptr};
+}
+
+void readTerminalKeys(void (*deliver)(std::string key)) {
+    if (!console.taken) return;
+    for (;;) {
+        DWORD waiting = 0;
+        if (!GetNumberOfConsoleInputEvents(console.input, &waiting) || waiting == 0) return;
+        INPUT_RECORD records[64];
+        DWORD count = 0;
+        if (!ReadConsoleInputW(console.input, records, 64, &count) || count == 0) return;
+        for (DWORD i = 0; i < count; ++i) {
+            const INPUT_RECORD& record = records[i];
+            if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+                fitScreenBuffer(console.screen);
+                drawLastFrame();
+                continue;
+            }
+            if (record.EventType != KEY_EVENT ||
+                !(record.Event.KeyEvent.bKeyDown || composedWithAlt(record.Event.KeyEvent))) {
+                continue;
+            }
+            std::string key = pcKeyOf(record.Event.KeyEvent);
+            if (key.empty()) continue;
+            for (WORD repeat = 0; repeat < record.Event.KeyEvent.wRepeatCount; ++repeat)
+                deliver(key);
+        }
+    }
+}

@@ -1,0 +1,124 @@
+// Program files on Windows, under wine: names are UTF-16 on disk and code page 437 in the program,
+// the bytes go out and come in as they are (no CR added before LF), a save replaces an existing
+// file in one step and leaves no temporary file, and the listing finds the files it wrote.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "core/files/program_file.h"
+#include "platform/failure.h"
+
+namespace {
+
+// A fresh directory under the temporary directory, the current one for the test's length.
+struct WorkingDirectory {
+    WorkingDirectory() {
+        wchar_t temporary[MAX_PATH];
+        GetTempPathW(MAX_PATH, temporary);
+        path =
+            std::wstring(temporary) + L"pontecalc-files-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(path.c_str(), nullptr);
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        SetCurrentDirectoryW(path.c_str());
+    }
+    ~WorkingDirectory() {
+        for (const std::wstring& name : names())
+            DeleteFileW(name.c_str());
+        SetCurrentDirectoryW(previous);
+        RemoveDirectoryW(path.c_str());
+    }
+    std::set<std::wstring> names() const {
+        std::set<std::wstring> found;
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW(L"*", &entry);
+        if (search == INVALID_HANDLE_VALUE) return found;
+        do {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                found.insert(entry.cFileName);
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+        return found;
+    }
+    std::wstring path;
+    wchar_t previous[MAX_PATH];
+};
+
+std::string bytesOf(const std::wstring& name) {
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    std::string bytes;
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
+        bytes.append(buffer, count);
+    CloseHandle(file);
+    return bytes;
+}
+
+ProgramSlot slotWith(const std::string& name, std::initializer_list<int> values) {
+    ProgramSlot slot{};
+    slot.state = SlotState::Occupied;
+    slot.name = name;
+    slot.length = static_cast<int>(values.size());
+    int i = 0;
+    for (int value : values)
+        slot.values[i++] = static_cast<std::int16_t>(value);
+    return slot;
+}
+
+TEST(WindowsProgramFiles, ACodePage437NameIsItsUnicodeNameOnDiskAndTheBytesAreExact) {
+    WorkingDirectory directory;
+    ProgramSlot slot = slotWith("caf\x82", {13, 10, 26, 0, 255});  // é is byte 0x82
+    writeProgramFile(slot);
+    EXPECT_EQ(directory.names(), std::set<std::wstring>{L"caf\u00E9.fxp"});
+    EXPECT_EQ(bytesOf(L"caf\u00E9.fxp"), programFileText(slot));
+    EXPECT_EQ(bytesOf(L"caf\u00E9.fxp").find("\r\r"), std::string::npos);
+    EXPECT_EQ(programFileNames(), std::vector<std::string>{"caf\x82.fxp"});
+
+    ProgramSlot loaded{};
+    loadProgramFile("CAF\x82", loaded);  // letter case does not matter for the ASCII letters
+    ASSERT_EQ(loaded.length, 5);
+    EXPECT_EQ(loaded.values[0], 13);
+    EXPECT_EQ(loaded.values[4], 255);
+}
+
+TEST(WindowsProgramFiles, ASaveReplacesTheOldFileAndLeavesNothingElse) {
+    WorkingDirectory directory;
+    writeProgramFile(slotWith("PROG", {1, 2, 3}));
+    ProgramSlot second = slotWith("PROG", {4});
+    writeProgramFile(second);
+    EXPECT_EQ(directory.names(), std::set<std::wstring>{L"PROG.fxp"});
+    EXPECT_EQ(bytesOf(L"PROG.fxp"), programFileText(second));
+}
+
+TEST(WindowsProgramFiles, AMissingFileIsReportedWithTheReasonOfLinux) {
+    WorkingDirectory directory;
+    ProgramSlot slot{};
+    try {
+        loadProgramFile("NONE", slot);
+        FAIL() << "no failure";
+    } catch (const SystemFailure& failure) {
+        EXPECT_EQ(failure.what, "impossibile aprire NONE.fxp: No such file or directory");
+    }
+}
+
+TEST(WindowsProgramFiles, ADirectoryInTheWayIsNoProgramFile) {
+    WorkingDirectory directory;
+    CreateDirectoryW(L"DIR.fxp", nullptr);
+    ProgramSlot slot{};
+    try {
+        loadProgramFile("DIR", slot);
+        FAIL() << "no failure";
+    } catch (const SystemFailure& failure) {
+        EXPECT_EQ(failure.what.rfind("impossibile leggere DIR.fxp: ", 0), 0u) << failure.what;
+    }
+    EXPECT_TRUE(programFileNames().empty());
+    RemoveDirectoryW(L"DIR.fxp");
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The real pontecalc.exe under wine, in tmux: the menu, R of a program from the Linux fxsim over
+# COM2 (the port the program opens when none is chosen), S to disk; the saved file must be byte
+# for byte the one the Linux build saves from the same exchange. Then, in the Windows program, T
+# sends the slot back to fxsim, and an R is broken off with Escape while the calculator is silent.
+#   pontecalc_exe_e2e.sh LINUX-BUILD-DIRECTORY WINDOWS-BUILD-DIRECTORY COM2-LINK
+# WINEPREFIX must map COM2 to COM2-LINK (scripts/test-windows does).
+. "$(cd "$(dirname "$0")/../.." && pwd)/e2e/lib.sh"
+WINDOWS_BUILD=$(cd "${2:?windows build directory}" && pwd)
+COM2_LINK=${3:?link of COM2}
+
+# A block with the bytes a cooked line would eat or change: CR, XON, XOFF, EOF, 0 and 255.
+program="$WORK/program.fxp"
+{
+    printf ' 200 \r\n'
+    for ((i = 0; i < 200; i++)); do
+        case $i in
+        0) v=13 ;; 1) v=17 ;; 2) v=19 ;; 3) v=26 ;; 4) v=0 ;; 5) v=255 ;;
+        *) v=$(((i * 37 + 11) % 256)) ;;
+        esac
+        printf ' %d \r\n' "$v"
+    done
+    printf ' 0 \r\n'
+} >"$program"
+
+# R into slot 2 as PROG from a calculator linked at $1, S, and the program's end; $2 starts the
+# program (its working directory is $WORK/$3).
+receive_and_save() {
+    local link=$1 command=$2 disk=$3
+    mkdir -p "$WORK/$disk"
+    "$FXSIM" send --file "$program" --slot 2 --link "$link" --timeout 60 >"$WORK/$disk.out" 2>&1 &
+    calculator=$!
+    wait_until 5 "the simulator did not start" test -s "$WORK/$disk.out"
+    start_pane "$command"
+    wait_for "Seleziona:" 20
+    receive_into 2 PROG
+    expect_calculator_done "receive ($disk)" "$WORK/$disk.out"
+    keys s
+    wait_for "Da quale memory slot"
+    keys 2
+    wait_for_file "$WORK/$disk/PROG.fxp"
+    wait_for "Seleziona:"
+    [ "$disk" = windows ] && windows_transmit_and_break_off
+    keys u s
+    [ "$(wait_status)" = 0 ] || fail "exit status ($disk)"
+}
+
+windows_transmit_and_break_off() {
+    "$FXSIM" receive --output "$WORK/back.fxp" --link "$COM2_LINK" --timeout 60 \
+        >"$WORK/back.out" 2>&1 &
+    calculator=$!
+    wait_until 5 "the simulator did not start" test -s "$WORK/back.out"
+    keys t
+    wait_for "Da quale memory slot"
+    keys 2
+    wait_for "Transmissione finita"
+    keys Enter
+    expect_calculator_done transmit "$WORK/back.out"
+    cmp "$program" "$WORK/back.fxp" || fail "the calculator got other bytes from T"
+    wait_for "Seleziona:"
+
+    # A calculator that waits too: Escape breaks the wait off; the slot stays empty.
+    "$FXSIM" receive --output "$WORK/none.fxp" --link "$COM2_LINK" --timeout 60 \
+        >"$WORK/silent.out" 2>&1 &
+    local silent=$!
+    wait_until 5 "the simulator did not start" test -s "$WORK/silent.out"
+    keys r
+    wait_for "Dentro quale memory slot"
+    keys 3
+    sleep 0.5
+    keys Escape
+    wait_for "Trasferimento interrotto"
+    keys Enter
+    wait_for "Seleziona:"
+    screen_text | grep -qE " 3 : *$" || fail "slot 3 changed"
+    kill "$silent" 2>/dev/null || true
+    wait "$silent" 2>/dev/null || true
+}
+
+receive_and_save "$LINE" "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK/linux'" linux
+receive_and_save "$COM2_LINK" "wine '$WINDOWS_BUILD/pontecalc.exe' windows" windows
+
+cmp "$WORK/linux/PROG.fxp" "$WORK/windows/PROG.fxp" || fail "the Windows build saved other bytes"
+cmp "$program" "$WORK/windows/PROG.fxp" || fail "the saved file differs from what was sent"
+echo "pontecalc_exe_e2e: ok"
