@@ -79,6 +79,13 @@ expect_exit 0 receive --port "$LINE" -o standard.fxp
 expect_calculator_done "standard block" standard.out
 rm standard.fxp
 
+# A header announcing more than a slot holds is answered 0x2B before the block.
+start_peer long.out send --bytes 65,66 --length 5000 --expect-header-answer 2B
+expect_exit 1 receive --port "$LINE" -o long.fxp
+says "program too long: 5000 bytes (at most 4096)"
+expect_calculator_done "too long" long.out
+no_file long.fxp "a program too long"
+
 # Send a file: the calculator gets the same block.
 start_peer back.out receive --output back.fxp
 expect_exit 0 send --port "$LINE" got.fxp
