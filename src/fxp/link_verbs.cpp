@@ -335,8 +335,10 @@ std::string englishLineText(const std::string& screenText) {
 
 int receiveToFile(const LinkOptions& options) {
     Overwrite overwrite = options.force ? Overwrite::Replace : Overwrite::Refuse;
+    bool toStandardOutput = options.output == STANDARD_STREAM;
     // Refused before the calculator sends, so no program is taken only to be dropped.
-    if (!options.output.empty() && overwrite == Overwrite::Refuse && pathExists(options.output)) {
+    if (!options.output.empty() && !toStandardOutput && overwrite == Overwrite::Refuse &&
+        pathExists(options.output)) {
         return failed(options.output, "the file exists (--force replaces it)");
     }
     ProgramValues block;
@@ -344,10 +346,11 @@ int receiveToFile(const LinkOptions& options) {
     if (status != EXIT_DONE) return status;
     std::string output = options.output.empty() ? unusedReceivedName() : options.output;
     std::string error;
-    if (!writeFileAtomically(output, programFileBytes(block), overwrite, error)) {
-        return failed(output, error + " (the program was received but not written)");
+    if (!writeOutput(output, programFileBytes(block), overwrite, error)) {
+        return failed(toStandardOutput ? "receive" : output,
+                      error + " (the program was received but not written)");
     }
-    std::cout << output << "\n";
+    if (!toStandardOutput) std::cout << output << "\n";
     return EXIT_DONE;
 }
 

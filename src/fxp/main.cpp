@@ -235,7 +235,8 @@ byte are verified; a wrong one is answered as the calculator expects and nothing
 Ctrl-C breaks off at any moment: nothing is written and the line is released.
 
   -o, --output FILE   the file to write (default: prog-YYYYMMDD-HHMMSS.fxp from the time,
-                      with -2, -3 ... added when that name is taken)
+                      with -2, -3 ... added when that name is taken; "-o -" writes the
+                      program file to standard output, and no name is printed)
   --force             replace FILE when it exists (without it, an existing FILE is refused
                       before anything is received)
   --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1)

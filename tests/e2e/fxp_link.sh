@@ -40,6 +40,12 @@ cmp "$program" got.fxp || fail "the received file differs from what was sent"
 [ "$(cat out)" = got.fxp ] || fail "receive should print the file's name: $(cat out)"
 [ ! -s err ] || fail "receive without a terminal should be quiet: $(cat err)"
 
+# "-o -": the program file on standard output.
+start_peer stdout.out send --file "$program"
+expect_exit 0 receive --port "$LINE" -o -
+expect_calculator_done "receive to standard output" stdout.out
+cmp "$program" out || fail "receive -o - should write the program file to standard output"
+
 # An existing file is refused before anything is received, and replaced with --force.
 echo keep >kept.fxp
 expect_exit 1 receive --port "$LINE" -o kept.fxp
