@@ -36,7 +36,8 @@ verbs:
   fxp VERB --help                    the verb's own help
   fxp --version                      the version
 
-Exit status: 0 done, 1 failed (one line on standard error says why), 2 usage error.
+Exit status: 0 done, 1 failed (one line on standard error says why), 2 usage error;
+receive and send end with 130 after Ctrl-C and 143 after SIGTERM.
 )";
 
 struct Options {
