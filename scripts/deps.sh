@@ -33,6 +33,7 @@ PONTECALC_PACKAGES_windows_build=(
 # Their tests under wine: GoogleTest built from source for Windows, a console on a pseudo-terminal.
 PONTECALC_PACKAGES_windows=(
     "x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix"
+    "x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64"
     "wine wine"
     "/usr/lib/wine/wine64 wine64"
     "/usr/src/googletest/CMakeLists.txt googletest"

@@ -3,6 +3,10 @@
 // the terminal; every way out gives it back as it was.
 #pragma once
 
+#ifdef PONTECALC_NO_SCREEN
+#error "the terminal backend is not for code that runs without a screen"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <string_view>

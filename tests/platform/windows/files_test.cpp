@@ -60,6 +60,14 @@ std::string bytesOf(const std::wstring& name) {
     return bytes;
 }
 
+// The files code fails by throwing SystemFailure, which GoogleTest cannot print: say its text.
+#define ASSERT_NO_SYSTEM_FAILURE(statement)                  \
+    try {                                                    \
+        statement;                                           \
+    } catch (const SystemFailure& failure) {                 \
+        FAIL() << #statement << " failed: " << failure.what; \
+    }
+
 ProgramSlot slotWith(const std::string& name, std::initializer_list<int> values) {
     ProgramSlot slot{};
     slot.state = SlotState::Occupied;
@@ -74,14 +82,15 @@ ProgramSlot slotWith(const std::string& name, std::initializer_list<int> values)
 TEST(WindowsProgramFiles, ACodePage437NameIsItsUnicodeNameOnDiskAndTheBytesAreExact) {
     WorkingDirectory directory;
     ProgramSlot slot = slotWith("caf\x82", {13, 10, 26, 0, 255});  // é is byte 0x82
-    writeProgramFile(slot);
+    ASSERT_NO_SYSTEM_FAILURE(writeProgramFile(slot));
     EXPECT_EQ(directory.names(), std::set<std::wstring>{L"caf\u00E9.fxp"});
     EXPECT_EQ(bytesOf(L"caf\u00E9.fxp"), programFileText(slot));
     EXPECT_EQ(bytesOf(L"caf\u00E9.fxp").find("\r\r"), std::string::npos);
     EXPECT_EQ(programFileNames(), std::vector<std::string>{"caf\x82.fxp"});
 
     ProgramSlot loaded{};
-    loadProgramFile("CAF\x82", loaded);  // letter case does not matter for the ASCII letters
+    ASSERT_NO_SYSTEM_FAILURE(
+        loadProgramFile("CAF\x82", loaded));  // letter case does not matter for the ASCII letters
     ASSERT_EQ(loaded.length, 5);
     EXPECT_EQ(loaded.values[0], 13);
     EXPECT_EQ(loaded.values[4], 255);
@@ -89,9 +98,9 @@ TEST(WindowsProgramFiles, ACodePage437NameIsItsUnicodeNameOnDiskAndTheBytesAreEx
 
 TEST(WindowsProgramFiles, ASaveReplacesTheOldFileAndLeavesNothingElse) {
     WorkingDirectory directory;
-    writeProgramFile(slotWith("PROG", {1, 2, 3}));
+    ASSERT_NO_SYSTEM_FAILURE(writeProgramFile(slotWith("PROG", {1, 2, 3})));
     ProgramSlot second = slotWith("PROG", {4});
-    writeProgramFile(second);
+    ASSERT_NO_SYSTEM_FAILURE(writeProgramFile(second));
     EXPECT_EQ(directory.names(), std::set<std::wstring>{L"PROG.fxp"});
     EXPECT_EQ(bytesOf(L"PROG.fxp"), programFileText(second));
 }
