@@ -4,16 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <deque>
+#include <optional>
 
 #include "console/console.h"
 
 namespace {
 
 std::deque<std::string> waitingKeys;
-TerminalHooks terminal{-1, nullptr, nullptr, nullptr};
+TerminalHooks terminal{-1, nullptr, nullptr, nullptr, nullptr};
 bool terminalAttached = false;
 int scriptFd = -1;
 bool keyboardClosed = false;
@@ -52,6 +54,20 @@ void readAvailableKeys() {
     if (scriptFd < 0 || keyboardClosed) return;
     pollfd entry{scriptFd, POLLIN, 0};
     if (poll(&entry, 1, 0) > 0) readScriptKeys();
+}
+
+// How long the backend can wait before it must decide a key it has begun; -1 when it need not.
+int pendingKeyWait() {
+    return terminalAttached && terminal.keyWaitMs != nullptr ? terminal.keyWaitMs() : -1;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds left until the deadline (never below 0); -1 for no deadline.
+int millisecondsLeft(const std::optional<Clock::time_point>& deadline) {
+    if (!deadline) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
 void checkTermination() {
@@ -109,6 +125,8 @@ InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs) {
     // On a device wait, keys that were already queued stay for later and do not end the wait:
     // counting them would make every wait return at once, again and again.
     const std::size_t keysBefore = deviceFd >= 0 ? waitingKeys.size() : 0;
+    std::optional<Clock::time_point> deadline;
+    if (timeoutMs >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         checkTermination();
         if (waitingKeys.size() <= keysBefore) readAvailableKeys();
@@ -122,8 +140,12 @@ InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs) {
         int keyboardSlot = keyboardUsable ? static_cast<int>(count) : -1;
         if (keyboardUsable) entries[count++] = {keyboardFd(), POLLIN, 0};
 
-        int ready = poll(entries, count, timeoutMs);
+        int waitMs = millisecondsLeft(deadline);
+        int keyWaitMs = pendingKeyWait();
+        bool keyDecisionFirst = keyWaitMs >= 0 && (waitMs < 0 || keyWaitMs < waitMs);
+        int ready = poll(entries, count, keyDecisionFirst ? keyWaitMs : waitMs);
         if (ready < 0 && errno == EINTR) continue;  // a signal: resize or termination
+        if (ready == 0 && keyDecisionFirst) continue;  // the backend decides its pending key
         if (ready <= 0) return {false, 0};
         if (keyboardSlot >= 0 && entries[keyboardSlot].revents != 0) readAvailableKeys();
         bool newKey = waitingKeys.size() > keysBefore;

@@ -3,16 +3,23 @@
 #include "console/terminal.h"
 
 #include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "console/backend.h"
 #include "console/cp437.h"
 #include "console/screen_model.h"
+#include "console/terminal_keys.h"
 
 namespace {
 
@@ -50,8 +57,10 @@ void paintTooSmall() {
     doupdate();
 }
 
+bool windowTooSmall();
+
 void paintScreen() {
-    if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
+    if (windowTooSmall()) {
         paintTooSmall();
         return;
     }
@@ -73,65 +82,67 @@ void paintScreen() {
     doupdate();
 }
 
-int scanCodeOf(int keyCode) {
-    if (keyCode >= KEY_F(1) && keyCode <= KEY_F(10)) return SCAN_F1 + (keyCode - KEY_F(1));
-    switch (keyCode) {
-        case KEY_F(11):
-            return SCAN_F11;
-        case KEY_F(12):
-            return SCAN_F12;
-        case KEY_HOME:
-            return SCAN_HOME;
-        case KEY_UP:
-            return SCAN_UP;
-        case KEY_PPAGE:
-            return SCAN_PAGE_UP;
-        case KEY_LEFT:
-            return SCAN_LEFT;
-        case KEY_RIGHT:
-            return SCAN_RIGHT;
-        case KEY_END:
-            return SCAN_END;
-        case KEY_DOWN:
-            return SCAN_DOWN;
-        case KEY_NPAGE:
-            return SCAN_PAGE_DOWN;
-        case KEY_IC:
-            return SCAN_INSERT;
-        case KEY_DC:
-            return SCAN_DELETE;
-        default:
-            return 0;
-    }
+using Clock = std::chrono::steady_clock;
+
+TerminalKeyDecoder keyDecoder;
+DecodedKeys pendingKeys;  // decoded, not yet handed out
+Clock::time_point lastKeyByte;
+volatile std::sig_atomic_t windowResized = 0;
+
+bool windowTooSmall() {
+    return LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS;
 }
 
-// One terminal key as the PC would give it; "" for keys the PC keyboard does not have.
-std::string pcKeyOf(int status, wint_t key) {
-    if (status == KEY_CODE_YES) {
-        if (key == KEY_BACKSPACE) return std::string(1, BACKSPACE_KEY);
-        if (key == KEY_ENTER) return std::string(1, ENTER_KEY);
-        int scan = scanCodeOf(static_cast<int>(key));
-        return scan != 0 ? extendedKey(scan) : "";
+int quietMilliseconds() {
+    auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastKeyByte);
+    return static_cast<int>(std::min<long long>(quiet.count(), 1 << 30));
+}
+
+// The new size of the window, told to ncurses, and the screen painted for it.
+void followResize() {
+    windowResized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resize_term(size.ws_row, size.ws_col);
     }
-    if (key == L'\n' || key == L'\r') return std::string(1, ENTER_KEY);
-    if (key == 127) return std::string(1, BACKSPACE_KEY);
-    if (key < 128) return std::string(1, static_cast<char>(key));
-    int byte = unicodeToCp437(static_cast<char32_t>(key));
-    return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
+    clearok(curscr, TRUE);
+    paintScreen();
+}
+
+// The bytes the terminal has sent, read without waiting: the descriptor is left blocking, as the
+// user's shell expects it back, so each read comes after a poll that says there is something.
+void readKeyBytes() {
+    char buffer[256];
+    for (;;) {
+        pollfd entry{STDIN_FILENO, POLLIN, 0};
+        if (poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) return;
+        ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) return;  // a terminal that hung up: the wait sees it on the descriptor
+        feedTerminalBytes(keyDecoder, std::string_view(buffer, static_cast<std::size_t>(count)),
+                          pendingKeys);
+        lastKeyByte = Clock::now();
+    }
 }
 
 void readTerminalKeys(void (*deliver)(std::string key)) {
-    wint_t key;
-    int status;
-    while ((status = wget_wch(stdscr, &key)) != ERR) {
-        if (status == KEY_CODE_YES && key == KEY_RESIZE) {
-            clearok(curscr, TRUE);
-            paintScreen();
-            continue;
-        }
-        std::string pcKey = pcKeyOf(status, key);
-        if (!pcKey.empty()) deliver(std::move(pcKey));
-    }
+    if (windowResized != 0) followResize();
+    readKeyBytes();
+    passQuietTime(keyDecoder, quietMilliseconds(), pendingKeys);
+    DecodedKeys decoded = std::move(pendingKeys);
+    pendingKeys = {};
+    // Behind the notice of a window too small nothing can be seen, so no key may act.
+    if (windowTooSmall()) return;
+    for (std::string& key : decoded.keys)
+        deliver(std::move(key));
+    if (decoded.refused > 0) beep();
+}
+
+int terminalKeyWaitMs() {
+    return pendingKeyWaitMs(keyDecoder, quietMilliseconds());
+}
+
+void onWindowResize(int) {
+    windowResized = 1;
 }
 
 void ringBell() {
@@ -163,6 +174,12 @@ void installSignalHandlers() {
     // Past a file size limit a write then fails with "File too large" instead of killing the
     // program with every unsaved slot.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Set before ncurses starts, so it leaves the window's size to us: keys are read here, not
+    // through ncurses, which would otherwise learn of a resize only inside its own key read.
+    struct sigaction resize {};
+    resize.sa_handler = onWindowResize;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr);
     action.sa_handler = onCrashSignal;
     action.sa_flags = SA_RESETHAND;
     for (int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS})
@@ -178,7 +195,6 @@ TerminalSession::TerminalSession() {
         return;
     }
     installSignalHandlers();  // before ncurses, so that it keeps its hands off these signals
-    set_escdelay(25);
     session = newterm(nullptr, stdout, stdin);
     if (session == nullptr) {
         error = "terminale non utilizzabile (TERM non riconosciuto?)";
@@ -187,12 +203,18 @@ TerminalSession::TerminalSession() {
     raw();
     noecho();
     nonl();
+    // Keys are read and decoded here (terminal_keys.h), so Escape, Alt and the modified keys can
+    // be told apart; keypad mode still tells the terminal to send its application sequences.
     keypad(stdscr, TRUE);
+    typeahead(-1);  // paint whole frames even while keys wait
+    keyDecoder = {};
+    keyDecoder.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    lastKeyByte = Clock::now();
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     setUpColors();
-    attachTerminal({STDIN_FILENO, readTerminalKeys, paintScreen, ringBell});
+    attachTerminal({STDIN_FILENO, readTerminalKeys, paintScreen, ringBell, terminalKeyWaitMs});
     ready = true;
 }
 

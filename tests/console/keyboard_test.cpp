@@ -76,7 +76,7 @@ TEST_F(KeyboardTest, AHungUpTerminalEndsAWaitInsteadOfSpinning) {
     ScriptedKeyboard line;
     line.close();  // the far end is gone: the descriptor polls as hung up
     emptyReadsOfAGoneTerminal = 0;
-    attachTerminal({line.readFd, readNothing, paintNothing, paintNothing});
+    attachTerminal({line.readFd, readNothing, paintNothing, paintNothing, nullptr});
     int status = 0;
     try {
         waitForKey();

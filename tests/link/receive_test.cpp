@@ -348,7 +348,7 @@ TEST_F(ReceiveTest, ProgressLineCountsTheBlockAtMostTenTimesASecond) {
     PaintRecorder::keyboardFd = keyboard.readFd;
     PaintRecorder::rows.clear();
     attachTerminal({keyboard.readFd, PaintRecorder::readKeys, PaintRecorder::present,
-                    PaintRecorder::ringBell});
+                    PaintRecorder::ringBell, nullptr});
     keyboard.type("R0");
     // 20 chunks 40 ms apart: the block takes about 0.8 s to come in.
     peer.start({waitOpen(), send(START), expect(READY), send(headerFor(length)), expect(ACK),
