@@ -45,7 +45,8 @@ enum class LineWant { Nothing, Input, Output };
 struct LineWaitResult {
     bool lineReady = false;    // the line can be read or written as wanted
     bool lineGone = false;     // hung up or broken
-    bool sourceReady = false;  // the other source woke the wait (it may also be gone)
+    bool sourceReady = false;  // the other source woke the wait: it can be read, or is gone
+    bool sourceGone = false;   // the other source hung up
     bool timedOut = false;
     bool signalled = false;    // a signal or a console event woke it
 };
@@ -53,3 +54,13 @@ struct LineWaitResult {
 // Blocks until the line is ready as wanted, the line is gone, the source can be read (an
 // invalid source is not watched), timeoutMs passes (-1: never) or a signal comes.
 LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int timeoutMs);
+
+// Where a transfer's break-off comes from, and how the line's waits watch for it: the keyboard's
+// Escape in the menu program, an interrupt or terminate signal on the command line.
+struct BreakOffSource {
+    // Blocks like waitForLineOrSource, watching whatever the break-off comes through; may end
+    // the run by throwing.
+    LineWaitResult (*wait)(LineWant want, int timeoutMs);
+    // Whether a break-off was asked for since the last look.
+    bool (*requested)();
+};

@@ -1,0 +1,212 @@
+// ncursesw backend of the console. ncurses keeps the last painted screen and sends only what
+// changed, so an unchanged redraw costs almost nothing.
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
+#include "platform/terminal_keys.h"
+
+namespace {
+
+SCREEN* session = nullptr;
+TerminalFrame lastFrame{nullptr, 0, 0, 1, 1};  // painted again after a resize
+bool manyColors = false;  // 16 colours and a pair for every combination; else bright is bold
+
+// PC palette order (black, blue, green, cyan, red, magenta, brown, grey) to the ANSI order.
+constexpr short PC_TO_ANSI[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short pairFor(int foreground, int background) {
+    int fg = manyColors ? foreground : (foreground & 7);
+    return static_cast<short>(1 + fg * 8 + background);
+}
+
+void setUpColors() {
+    if (!has_colors()) return;
+    start_color();
+    manyColors = COLORS >= 16 && COLOR_PAIRS > 128;
+    int foregrounds = manyColors ? 16 : 8;
+    for (int fg = 0; fg < foregrounds; ++fg) {
+        for (int bg = 0; bg < 8; ++bg) {
+            short pair = pairFor(fg, bg);
+            if (pair >= COLOR_PAIRS) continue;
+            short color = static_cast<short>(PC_TO_ANSI[fg & 7] + (fg & 8));
+            init_pair(pair, color, PC_TO_ANSI[bg]);
+        }
+    }
+}
+
+void paintTooSmall() {
+    erase();
+    mvaddstr(0, 0, "Finestra troppo piccola: servono almeno 80x25 caratteri.");
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+bool windowTooSmallFor(const TerminalFrame& frame) {
+    return LINES < frame.rows || COLS < frame.columns;
+}
+
+void paintFrame(const TerminalFrame& frame) {
+    if (frame.cells == nullptr) return;
+    if (windowTooSmallFor(frame)) {
+        paintTooSmall();
+        return;
+    }
+    for (int row = 0; row < frame.rows; ++row) {
+        for (int column = 0; column < frame.columns; ++column) {
+            const TerminalCell& cell = frame.cells[row * frame.columns + column];
+            wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.glyph)), 0};
+            attr_t attributes = (!manyColors && (cell.foreground & 8)) ? A_BOLD : A_NORMAL;
+            cchar_t character;
+            setcchar(&character, text, attributes, pairFor(cell.foreground, cell.background),
+                     nullptr);
+            mvadd_wch(row, column, &character);
+        }
+    }
+    int column = frame.cursorColumn > frame.columns ? frame.columns : frame.cursorColumn;
+    move(frame.cursorRow - 1, column - 1);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+using Clock = std::chrono::steady_clock;
+
+TerminalKeyDecoder keyDecoder;
+DecodedKeys decodedKeys;  // decoded, not yet handed out
+Clock::time_point lastKeyByte;
+volatile std::sig_atomic_t windowResized = 0;
+
+int quietMilliseconds() {
+    auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastKeyByte);
+    return static_cast<int>(std::min<long long>(quiet.count(), 1 << 30));
+}
+
+// The new size of the window, told to ncurses, and the frame painted for it.
+void followResize() {
+    windowResized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resize_term(size.ws_row, size.ws_col);
+    }
+    clearok(curscr, TRUE);
+    paintFrame(lastFrame);
+}
+
+// The bytes the terminal has sent, read without waiting: the descriptor is left blocking, as the
+// user's shell expects it back, so each read comes after a poll that says there is something.
+void readKeyBytes() {
+    char buffer[256];
+    for (;;) {
+        pollfd entry{STDIN_FILENO, POLLIN, 0};
+        if (poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) return;
+        ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) return;  // a terminal that hung up: the wait sees it on the descriptor
+        feedTerminalBytes(keyDecoder, std::string_view(buffer, static_cast<std::size_t>(count)),
+                          decodedKeys);
+        lastKeyByte = Clock::now();
+    }
+}
+
+void onWindowResize(int) {
+    windowResized = 1;
+}
+
+// Set before ncurses starts, so it leaves the window's size to this backend: keys are read here,
+// not through ncurses, which would learn of a resize only inside its own key read.
+void installResizeHandler() {
+    struct sigaction action {};
+    action.sa_handler = onWindowResize;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+void restoreTerminal() {
+    if (session != nullptr && !isendwin()) endwin();
+}
+
+}  // namespace
+
+void paintTerminal(const TerminalFrame& frame) {
+    lastFrame = frame;
+    paintFrame(frame);
+}
+
+void ringTerminalBell() {
+    beep();
+}
+
+WaitSource terminalInput() {
+    return WaitSource{STDIN_FILENO};
+}
+
+void readTerminalKeys(void (*deliver)(std::string key)) {
+    if (windowResized != 0) followResize();
+    readKeyBytes();
+    passQuietTime(keyDecoder, quietMilliseconds(), decodedKeys);
+    DecodedKeys decoded = std::move(decodedKeys);
+    decodedKeys = {};
+    // Behind the notice of a window too small nothing can be seen, so no key may act.
+    if (lastFrame.cells != nullptr && windowTooSmallFor(lastFrame)) return;
+    for (std::string& key : decoded.keys)
+        deliver(std::move(key));
+    if (decoded.refused > 0) beep();
+}
+
+int terminalKeyWaitMs() {
+    return pendingKeyWaitMs(keyDecoder, quietMilliseconds());
+}
+
+TerminalSession::TerminalSession() {
+    std::setlocale(LC_ALL, "");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "serve un terminale: lo standard input e output non sono un terminale";
+        return;
+    }
+    // Before ncurses, so that it keeps its hands off these signals.
+    installTerminationHandlers();
+    installCrashHandlers(restoreTerminal);
+    installResizeHandler();
+    session = newterm(nullptr, stdout, stdin);
+    if (session == nullptr) {
+        error = "terminale non utilizzabile (TERM non riconosciuto?)";
+        return;
+    }
+    raw();
+    noecho();
+    nonl();
+    // Keys are read and decoded here (terminal_keys.h), so Escape, Alt and the modified keys can
+    // be told apart; keypad mode still has the terminal send its application sequences.
+    keypad(stdscr, TRUE);
+    typeahead(-1);  // paint whole frames even while keys wait
+    keyDecoder = {};
+    keyDecoder.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    lastKeyByte = Clock::now();
+    nodelay(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    setUpColors();
+    ready = true;
+}
+
+TerminalSession::~TerminalSession() {
+    restoreTerminal();
+    if (session != nullptr) delscreen(session);
+    session = nullptr;
+    lastFrame = TerminalFrame{nullptr, 0, 0, 1, 1};
+}
