@@ -193,6 +193,12 @@ std::string waitForKey() {
     }
 }
 
+void discardTypeAhead() {
+    if (!keyboard.terminalAttached) return;
+    readAvailableKeys();
+    keyboard.waitingKeys.clear();
+}
+
 bool takeEscapeKey() {
     readAvailableKeys();
     for (auto it = keyboard.waitingKeys.begin(); it != keyboard.waitingKeys.end(); ++it) {

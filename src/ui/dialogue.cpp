@@ -14,6 +14,8 @@ std::string upperCased(std::string key) {
 }
 
 void askYesNo() {
+    // Every yes/no question can lose data or a transfer: only a key typed after it counts.
+    discardTypeAhead();
     for (;;) {
         std::string key = upperCased(waitForKey());
         if (key == "S" || key == "Y" || key == "N") {
@@ -32,6 +34,7 @@ void showNotice(int column, std::string_view message) {
     beep();
     tabTo(column);
     printText(message, WithLineEnd);
+    discardTypeAhead();  // a key typed before the message would dismiss it unread
     waitAnyKey();
 }
 

@@ -53,6 +53,7 @@ void selectSourceSlot() {
 void deleteProgram() {
     tabTo(TITLE_COLUMN);
     printText("Cancella un programma", WithLineEnd);
+    discardTypeAhead();  // the slot prompt is the delete's only question
     selectSourceSlot();
     currentSlot().state = Empty;
     currentSlot().name = " ";

@@ -14,7 +14,9 @@ wait_for "Seleziona:"
 # Behind the notice, U S would have ended the run unseen.
 tmux_ resize-window -x 40 -y 10
 wait_for "Finestra troppo piccola"
-keys u s
+keys u
+sleep 0.3
+keys s
 sleep 0.3
 tmux_ resize-window -x 80 -y 25
 wait_for "Seleziona:"
@@ -60,6 +62,6 @@ echo "Escape broke the transfer off after $elapsed_ms ms"
 [ "$elapsed_ms" -lt "${ESCAPE_LIMIT_MS:-600}" ] || fail "Escape took $elapsed_ms ms"
 keys Enter
 wait_for "Seleziona:"
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status"
 echo "keys: ok"

@@ -27,6 +27,6 @@ wait_for "Seleziona:"
 keys C-c
 sleep 0.3
 [ ! -s "$WORK/status" ] || fail "Ctrl-C ended the program"
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit after Ctrl-C"
 echo "signals: ok"
