@@ -4,8 +4,8 @@
 // the calculator may send its first byte.
 #include "support/peer.h"
 
+#include "calculator.h"
 #include "console/console.h"
-#include "core/link/link_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,6 +34,7 @@ struct PeerRun {
     bool ready = false;
     Clock::time_point openedAt{};
     std::size_t expected = 0;  // bytes of seen already matched by Expect steps
+    std::string seenForStep{};  // what came where the last Expect step looked
     bool stopped = false;
 
     bool lineOpen() const { return peer.opens > peer.closes; }
@@ -146,12 +147,35 @@ struct PeerRun {
 
     bool expectBytes(const std::string& wanted) {
         std::size_t end = expected + wanted.size();
-        if (!pumpUntil(Clock::now() + STEP_LIMIT, [&] { return peer.seen.size() >= end; })) {
-            return false;
-        }
-        bool same = peer.seen.compare(expected, wanted.size(), wanted) == 0;
+        bool arrived =
+            pumpUntil(Clock::now() + STEP_LIMIT, [&] { return peer.seen.size() >= end; });
+        seenForStep = peer.seen.substr(std::min(expected, peer.seen.size()), wanted.size());
+        if (!arrived) return false;
+        bool same = seenForStep == wanted;
         expected = end;
         return same;
+    }
+
+    // What a step that did not come about was waiting for, and for Expect what came instead.
+    std::string describe(const PeerStep& step) const {
+        static const char* const KINDS[] = {"wait for the open", "wait for the close", "send",
+                                            "expect", "type", "hang up", "pause"};
+        std::string text = KINDS[step.kind];
+        if (step.kind == PeerStep::Send || step.kind == PeerStep::Expect) {
+            text += " " + hexText(step.bytes);
+        }
+        if (step.kind == PeerStep::Expect) {
+            text += ", seen " + (seenForStep.empty() ? std::string("nothing") : hexText(seenForStep));
+        }
+        return text;
+    }
+
+    static std::string hexText(const std::string& data) {
+        constexpr std::size_t SHOWN = 24;
+        Bytes shown(data.begin(), data.begin() + static_cast<long>(std::min(data.size(), SHOWN)));
+        std::string text = hexBytes(shown);
+        if (data.size() > SHOWN) text += " ... (" + std::to_string(data.size()) + " bytes)";
+        return text;
     }
 
     bool play(const PeerStep& step) {
@@ -186,7 +210,8 @@ struct PeerRun {
     void run(const std::vector<PeerStep>& script) {
         for (std::size_t i = 0; i < script.size(); ++i) {
             if (!play(script[i])) {
-                peer.problems.push_back("step " + std::to_string(i + 1) + " did not come about");
+                peer.problems.push_back("step " + std::to_string(i + 1) + " (" +
+                                        describe(script[i]) + ") did not come about");
                 closeMaster();  // a program still waiting on the line fails out instead
                 break;
             }
@@ -285,7 +310,7 @@ int runWithPeer(CalculatorPeer& peer, const std::string& initialKeys, std::vecto
 }
 
 std::string headerFor(int length) {
-    TransferHeader header = buildHeader(0, length);
+    Bytes header = calculatorHeader(0, length, false);
     return std::string(header.begin(), header.end());
 }
 

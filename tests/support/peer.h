@@ -40,7 +40,8 @@ inline const std::string NAK = bytes({0x15});
 inline const std::string CHECKSUM_ERROR = bytes({0x2B});
 inline const std::string MEMORY_FULL = bytes({0x21});
 
-// A correct header for a block of that length, as the calculator would send it.
+// A correct header for a block of that length, as the calculator would send it (built by the
+// simulator, apart from the program's own header code).
 std::string headerFor(int length);
 // A block whose bytes are easy to tell apart from their neighbours.
 std::string blockOf(int length, int seed = 7);
