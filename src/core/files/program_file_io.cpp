@@ -153,13 +153,52 @@ void createTemporaryFile(TemporaryFile& temporary, const std::string& path,
     }
 }
 
-// A file that is replaced keeps its permissions; a new one gets those of any new file.
-void keepPermissions(const TemporaryFile& temporary, const std::string& path,
-                     const std::string& fileName) {
+// Gives the file this owner and group, or else the group alone; where neither may be given the
+// file stays the program's own, as a new file would be, and the save goes on.
+bool giveOwner(int fd, uid_t owner, gid_t group) {
+    return fchown(fd, owner, group) == 0 || fchown(fd, static_cast<uid_t>(-1), group) == 0;
+}
+
+// A file that is replaced keeps its owner and group where the program may give them (as root,
+// or a group of its own), and its permissions; a new one gets those of any new file. The owner
+// goes first, since a change of owner clears the set-ID bits.
+void keepOwnerAndPermissions(const TemporaryFile& temporary, const std::string& path,
+                             const std::string& fileName) {
     struct stat old;
     if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    giveOwner(temporary.file.fd, old.st_uid, old.st_gid);
     if (fchmod(temporary.file.fd, old.st_mode & 07777) != 0) {
         handleSystemError("impossibile scrivere " + fileName);
+    }
+}
+
+// A name that is a symbolic link saves to the file it points to, followed link by link as an
+// open would, so the link stays and its target gets the program. A loop of links fails as an
+// open would fail on it.
+std::string followLinks(std::string path, const std::string& fileName) {
+    for (int hop = 0;; ++hop) {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        if (hop >= 40) {
+            errno = ELOOP;
+            handleSystemError("impossibile creare " + fileName);
+        }
+        std::string target(static_cast<std::size_t>(status.st_size) + 256, '\0');
+        ssize_t size = readlink(path.c_str(), target.data(), target.size());
+        if (size < 0) handleSystemError("impossibile creare " + fileName);
+        target.resize(static_cast<std::size_t>(size));
+        path = (target.front() == '/' || path.find('/') == std::string::npos)
+                   ? target
+                   : directoryOf(path) + "/" + target;
+    }
+}
+
+// The save replaces the file by a rename, which the directory allows even where the file itself
+// may not be written; so a file the user may not write is refused as an ordinary open for
+// writing would refuse it.
+void requireWritable(const std::string& path, const std::string& fileName) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        handleSystemError("impossibile creare " + fileName);
     }
 }
 
@@ -229,11 +268,12 @@ std::string readWhole(const FileDescriptor& file, const std::string& fileName) {
 
 void writeProgramFile(const ProgramSlot& slot) {
     std::string fileName = slot.name + PROGRAM_FILE_EXTENSION;
-    std::string path = diskPath(fileName, "creare");
+    std::string path = followLinks(diskPath(fileName, "creare"), fileName);
+    requireWritable(path, fileName);
     std::string text = programFileText(slot);
     TemporaryFile temporary;
     createTemporaryFile(temporary, path, fileName);
-    keepPermissions(temporary, path, fileName);
+    keepOwnerAndPermissions(temporary, path, fileName);
     writeAll(temporary.file.fd, text, fileName);
     if (fsync(temporary.file.fd) != 0) handleSystemError("impossibile scrivere " + fileName);
     if (!temporary.file.closeNow()) handleSystemError("impossibile scrivere " + fileName);
