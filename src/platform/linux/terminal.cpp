@@ -12,6 +12,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string_view>
@@ -123,6 +124,12 @@ void readKeyBytes() {
     }
 }
 
+bool canAddressCursor() {
+    char capability[] = "cup";
+    char* cup = tigetstr(capability);
+    return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
 void onWindowResize(int) {
     windowResized = 1;
 }
@@ -185,6 +192,17 @@ TerminalSession::TerminalSession() {
     session = newterm(nullptr, stdout, stdin);
     if (session == nullptr) {
         error = "terminale non utilizzabile (TERM non riconosciuto?)";
+        return;
+    }
+    // A terminal that cannot put the cursor on a cell (TERM=dumb) would show nothing of the
+    // screen while its keys still acted.
+    if (!canAddressCursor()) {
+        const char* name = std::getenv("TERM");
+        error = std::string("terminale non utilizzabile: non sa posizionare il cursore (TERM=") +
+                (name != nullptr ? name : "") + ")";
+        endwin();
+        delscreen(session);
+        session = nullptr;
         return;
     }
     raw();
