@@ -117,7 +117,9 @@ LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
             result.sourceReady = true;
             return result;
         }
-        if (!keyboardUsable && !watchLine) throw ProgramTermination{EXIT_INPUT_CLOSED};
+        // Without its keyboard the run ends, in a wait for the calculator too: else a program
+        // whose terminal went away would hold the line and go on answering the calculator.
+        if (!keyboardUsable) throw ProgramTermination{EXIT_INPUT_CLOSED};
 
         int waitMs = millisecondsLeft(deadline);
         int keyWaitMs = pendingKeyWait();

@@ -220,6 +220,16 @@ TEST_F(TransmitTest, HangUpWhileWaitingIsAFailureWithTheDevice) {
     EXPECT_EQ(slotStore.slots[2].name, "TRE");
 }
 
+TEST_F(TransmitTest, AHangUpDuringTheMemoryFullQuestionIsTheLineInterrupted) {
+    transmit({expect(START), send(READY), expect(SLOT_TWO_HEADER), send(MEMORY_FULL),
+              pauseFor(std::chrono::milliseconds(100)), hangUp(), typeKeys("Y")});
+
+    int message = rowWith("ERRORE: ", 16);
+    ASSERT_GT(message, 0) << screenText();
+    EXPECT_EQ(rowText(message), "               ERRORE: linea " + devicePath + " interrotta")
+        << screenText();
+}
+
 // A value that has no one-byte form stops the transmission before anything goes out; a value
 // beyond the program's length is never sent, so it stops nothing.
 TEST_F(TransmitTest, ValueOutsideAByteIsRefusedBeforeAnythingGoesOut) {
