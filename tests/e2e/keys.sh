@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Keys as a real terminal sends them: nothing acts behind the notice of a window too small, Alt
+# Keys as a real terminal sends them: a character outside code page 437 is refused, nothing
+# acts behind the notice of a window too small, Alt
 # with a letter is no Escape, modified function keys and keypad digits count as keys, an arrow
 # whose bytes come apart is still an arrow, and a real Escape still breaks a transfer off at once.
 . "$(dirname "$0")/lib.sh"
@@ -10,6 +11,18 @@ send_bytes() { tmux_ send-keys -H "$@"; }
 start_calculator "$WORK/calc.out" receive
 start_pane "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK'"
 wait_for "Seleziona:"
+
+# Characters that code page 437 lacks are refused, not echoed: the name holds what it shows.
+keys c
+wait_for "Dentro quale memory slot"
+keys 0
+wait_for "Filename to Load"
+type_text "日本AB"
+wait_for "Filename to LoadAB"
+keys Enter
+wait_for "ERRORE: impossibile aprire AB.fxp: No such file or directory"
+keys Enter
+wait_gone "ERRORE:"
 
 # Behind the notice, U S would have ended the run unseen.
 tmux_ resize-window -x 40 -y 10
@@ -49,19 +62,37 @@ send_bytes 5b 41
 sleep 0.4
 screen_lacks "Trasferimento interrotto" || fail "Alt+X or a split arrow broke the transfer off"
 
-# A real Escape does, within 150 ms (the wait for a following byte is 100 ms).
-start=$(date +%s%N)
-keys Escape
-until screen_has "Trasferimento interrotto"; do
-    sleep 0.005
-    [ $(($(date +%s%N) - start)) -lt 3000000000 ] || fail "Escape did not break the transfer off"
+# A real Escape does, within 150 ms (its wait for a following byte is 100 ms). A loaded machine
+# adds its own delays, so the best of three tries counts.
+escape_ms() {
+    local start
+    start=$(date +%s%N)
+    keys Escape
+    until screen_has "Trasferimento interrotto"; do
+        sleep 0.005
+        [ $(($(date +%s%N) - start)) -lt 3000000000 ] || fail "Escape did not break the transfer off"
+    done
+    echo $((($(date +%s%N) - start) / 1000000))
+}
+best=""
+for try in 1 2 3; do
+    if [ "$try" != 1 ]; then
+        # The simulator ends with the line that the break-off closed: a new one for each try.
+        kill "$calculator" 2>/dev/null || true
+        wait "$calculator" 2>/dev/null || true
+        start_calculator "$WORK/calc$try.out" receive
+        keys r
+        wait_for "Dentro quale memory slot"
+        keys 0
+        wait_for "Attendere......"
+    fi
+    ms=$(escape_ms)
+    echo "Escape broke the transfer off after $ms ms"
+    [ -z "$best" ] || [ "$ms" -lt "$best" ] && best=$ms
+    keys Enter
+    wait_for "Seleziona:"
 done
-elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-echo "Escape broke the transfer off after $elapsed_ms ms"
-# A loaded machine adds its own delay to the 100 ms; a wait far beyond them is a fault.
-[ "$elapsed_ms" -lt "${ESCAPE_LIMIT_MS:-600}" ] || fail "Escape took $elapsed_ms ms"
-keys Enter
-wait_for "Seleziona:"
+[ "$best" -lt 150 ] || fail "Escape took $best ms at best"
 quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status"
 echo "keys: ok"
