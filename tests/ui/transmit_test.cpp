@@ -1,14 +1,22 @@
-// The T command against a scripted calculator on a pseudo-terminal: the bytes on the line for
-// every answer of the calculator, the screen lines at their columns, and the refusals.
+// The T command against the calculator simulator on a pseudo-terminal: the bytes on the line for
+// every answer of the calculator, the screen lines at their columns, and the refusals. Each test
+// starts with the program already in slot 2.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
 #include "core/link/link_port.h"
-#include "support/peer.h"
 #include "core/store/slots.h"
+#include "support/calculator_run.h"
 #include "support/scenario.h"
 
 namespace {
@@ -18,28 +26,27 @@ const std::string PROGRAM = bytes({10, 20, 30});
 const std::string SLOT_TWO_HEADER =
     bytes({58, 80, 51, 0, 0, 3, 0, 0}) + std::string(31, '\xFF') + bytes({153});
 const std::string SLOT_PROMPT = "Da quale memory slot 0 - 7  :  2";
+const PreparedSlots SLOT_TWO = PreparedSlots().fill(2, "TRE", PROGRAM);
 
-// Slot 2 gets the three bytes from a receive; then T2 is typed.
-std::vector<PeerStep> fillSlotTwoThenTransmit() {
-    return goodTransfer(PROGRAM, "TRE") + std::vector<PeerStep>{typeKeys("T2")};
+// The calculator takes a program; the answers are those of a calculator that takes it.
+CalculatorScript receiving() {
+    CalculatorScript script;
+    script.role = CalculatorRole::Receive;
+    return script;
 }
-const std::string RECEIVED = READY + ACK + ACK;
 
 class TransmitTest : public ::testing::Test {
   protected:
-    // Runs R2 with the program, then T2 while the calculator plays its part.
-    void transmit(const std::vector<PeerStep>& calculator) {
-        CalculatorPeer peer;
-        runWithPeer(peer, "R2", fillSlotTwoThenTransmit() + calculator, {dir.path});
-        for (const std::string& problem : peer.problems)
-            ADD_FAILURE() << problem;
+    // Runs T2 while the calculator plays its part.
+    void transmit(const CalculatorScript& calculator, const std::string& keys = "T2",
+                  const PreparedSlots* slots = &SLOT_TWO) {
+        ScriptedKeyboard keyboard;
+        keyboard.type(keys);
+        CalculatorRun result = runWithCalculator(keyboard, calculator, {dir.path}, slots);
+        report = result.report;
         EXPECT_FALSE(linkPortOpen());
-        if (peer.master >= 0) {
-            EXPECT_EQ(peer.opens, peer.closes) << "the line was left open";
-        }
-        ASSERT_EQ(peer.seen.substr(0, RECEIVED.size()), RECEIVED);
-        sent = peer.seen.substr(RECEIVED.size());
-        devicePath = peer.devicePath;
+        sent = result.fromPc();
+        devicePath = result.devicePath;
     }
     // The dialogue's rows after the slot prompt, as rowText shows them.
     std::vector<std::string> rowsAfterPrompt() const {
@@ -53,14 +60,15 @@ class TransmitTest : public ::testing::Test {
     }
 
     TempDir dir;
+    CalculatorReport report;
     std::string sent;  // what the transmit put on the line
     std::string devicePath;
 };
 
 TEST_F(TransmitTest, SlotTwoWithThreeValuesGoesOutByteForByte) {
-    transmit({expect(START), send(READY), expect(SLOT_TWO_HEADER), send(ACK), expect(PROGRAM),
-              send(ACK)});
+    transmit(receiving());
 
+    EXPECT_TRUE(report.asAsked) << report.outcome;
     EXPECT_EQ(sent, START + SLOT_TWO_HEADER + PROGRAM);
     int title = rowWith("Trasmissione di un programma alla Fx", 15);
     ASSERT_GT(title, 0) << screenText();
@@ -79,7 +87,11 @@ TEST_F(TransmitTest, SlotTwoWithThreeValuesGoesOutByteForByte) {
 // Every answer of the calculator: what goes out after it and what the screen shows.
 struct AnswerCase {
     const char* what;
-    std::vector<PeerStep> calculator;
+    std::uint8_t readyAnswer;
+    std::uint8_t headerAnswer;
+    std::string keysAtTheHeaderAnswer;  // typed once the header is answered
+    std::uint8_t memoryFullFollowUp;
+    std::uint8_t blockAnswer;
     std::string sent;
     std::vector<std::string> rows;  // after the slot prompt; none when the menu is back
     int bells;
@@ -91,43 +103,30 @@ TEST_F(TransmitTest, EveryAnswerOfTheCalculatorLeadsOnAsItShould) {
                                     at(16, "Transmissione finita"),
                                     at(17, "Premi <Return> per Continuare")};
     const AnswerCase cases[] = {
-        {"ACK to the header",
-         {expect(START), send(READY), expect(header), send(ACK), expect(PROGRAM), send(ACK)},
+        {"ACK to the header", CALC_READY, CALC_ACK, "", CALC_ACK, CALC_ACK,
          START + header + PROGRAM,
          {at(16, "Trasmissione Header..........OK"), finished[0], finished[1], finished[2]},
          0},
-        {"0x41 to the header, taken as ACK",
-         {expect(START), send(READY), expect(header), send(bytes({0x41})), expect(PROGRAM),
-          send(ACK)},
+        {"0x41 to the header, taken as ACK", CALC_READY, 0x41, "", CALC_ACK, CALC_ACK,
          START + header + PROGRAM,
          {at(16, "Trasmissione Header..........OK"), finished[0], finished[1], finished[2]},
          0},
-        {"memory full, then yes and an answer that is not tested",
-         {expect(START), send(READY), expect(header), send(MEMORY_FULL), typeKeys("y"), expect(ACK),
-          send(CHECKSUM_ERROR), expect(PROGRAM), send(ACK)},
-         START + header + ACK + PROGRAM,
+        {"memory full, then yes and an answer that is not tested", CALC_READY, CALC_MEMORY_FULL,
+         "y", CALC_CHECKSUM_ERROR, CALC_ACK, START + header + ACK + PROGRAM,
          {at(16, "Trasmissione Header..........OK"), at(16, "Area programmi piena."),
           at(17, "CONTINUE (Y)es/(N)o"), finished[0], finished[1], finished[2]},
          1},
-        {"memory full, then no",
-         {expect(START), send(READY), expect(header), send(MEMORY_FULL), typeKeys("N"), expect(NAK),
-          waitClose()},
-         START + header + NAK,
-         {},
-         1},
-        {"checksum error to the header",
-         {expect(START), send(READY), expect(header), send(CHECKSUM_ERROR)},
+        {"memory full, then no", CALC_READY, CALC_MEMORY_FULL, "N", CALC_ACK, CALC_ACK,
+         START + header + NAK, {}, 1},
+        {"checksum error to the header", CALC_READY, CALC_CHECKSUM_ERROR, "", CALC_ACK, CALC_ACK,
          START + header,
          {at(16, "Trasmissione Header....."), at(16, "ERRORE CHECKSUM!!"),
           "Premi <Return> per Continuare"},
          1},
-        {"ACK instead of READY to the start",
-         {expect(START), send(ACK)},
-         START,
+        {"ACK instead of READY to the start", CALC_ACK, CALC_ACK, "", CALC_ACK, CALC_ACK, START,
          {at(16, "ERRORE CHECKSUM!!"), "Premi <Return> per Continuare"},
          1},
-        {"block not acknowledged",
-         {expect(START), send(READY), expect(header), send(ACK), expect(PROGRAM), send(NAK)},
+        {"block not acknowledged", CALC_READY, CALC_ACK, "", CALC_ACK, CALC_NAK,
          START + header + PROGRAM,
          {at(16, "Trasmissione Header..........OK"), finished[0], at(16, "ERRORE CHECKSUM!!"),
           "Premi <Return> per Continuare"},
@@ -135,8 +134,20 @@ TEST_F(TransmitTest, EveryAnswerOfTheCalculatorLeadsOnAsItShould) {
     };
     for (const AnswerCase& test : cases) {
         SCOPED_TRACE(test.what);
-        transmit(test.calculator);
-        EXPECT_EQ(sent, test.sent);
+        ScriptedKeyboard keyboard;
+        keyboard.type("T2");
+        CalculatorScript script = receiving();
+        script.readyAnswer = test.readyAnswer;
+        script.headerAnswer = test.headerAnswer;
+        script.memoryFullFollowUp = test.memoryFullFollowUp;
+        script.blockAnswer = test.blockAnswer;
+        script.atPoint = [&keyboard, &test](CalculatorPoint point) {
+            if (point == CalculatorPoint::HeaderAnswered) keyboard.type(test.keysAtTheHeaderAnswer);
+        };
+        CalculatorRun result = runWithCalculator(keyboard, script, {dir.path}, &SLOT_TWO);
+        EXPECT_TRUE(result.report.asAsked) << result.report.outcome;
+        EXPECT_FALSE(linkPortOpen());
+        EXPECT_EQ(result.fromPc(), test.sent);
         EXPECT_EQ(rowsAfterPrompt(), test.rows) << screenText();
         if (test.rows.empty()) {
             EXPECT_GT(findRow("Seleziona:"), 0) << "no key pause after a declined question";
@@ -146,26 +157,21 @@ TEST_F(TransmitTest, EveryAnswerOfTheCalculatorLeadsOnAsItShould) {
 }
 
 TEST_F(TransmitTest, EmptyProgramSendsOnlyTheHeaderAndReadsTheFinalAnswerAtOnce) {
-    CalculatorPeer peer;
     std::string header =
         SLOT_TWO_HEADER.substr(0, 5) + bytes({0}) + SLOT_TWO_HEADER.substr(6, 33) + bytes({156});
-    runWithPeer(peer, "R2",
-                goodTransfer("", "VUOTO") + std::vector<PeerStep>{typeKeys("T2"), expect(START),
-                                                                  send(READY), expect(header),
-                                                                  send(ACK + ACK)},
-                {dir.path});
-    EXPECT_TRUE(peer.problems.empty());
-    EXPECT_EQ(peer.seen, RECEIVED + START + header);
-    EXPECT_EQ(peer.seen.substr(RECEIVED.size() + 1 + 4, 2), bytes({0, 0}));
+    PreparedSlots empty = PreparedSlots().fill(2, "VUOTO", "");
+    transmit(receiving(), "T2", &empty);
+    EXPECT_TRUE(report.asAsked) << report.outcome;
+    EXPECT_EQ(sent, START + header);
+    EXPECT_EQ(sent.substr(1 + 4, 2), bytes({0, 0}));
     EXPECT_GT(rowWith("Transmissione finita", 16), 0) << screenText();
 }
 
 TEST_F(TransmitTest, EmptySlotPutsNothingOnTheLine) {
-    CalculatorPeer peer;
-    runWithPeer(peer, "T5\r", {}, {dir.path});
-    EXPECT_EQ(peer.seen, "");
-    EXPECT_EQ(peer.opens, 1) << "opened and closed again at once";
-    EXPECT_EQ(peer.closes, 1);
+    transmit(receiving(), "T5\r");
+    EXPECT_EQ(sent, "");
+    EXPECT_EQ(report.outcome, "the PC closed the line while waiting for the start byte")
+        << "opened and closed again at once";
     EXPECT_GT(findRow("Seleziona:"), 0) << "back at the menu without a key pause";
 }
 
@@ -173,32 +179,38 @@ TEST_F(TransmitTest, EmptySlotPutsNothingOnTheLine) {
 // further byte out.
 struct BreakOffCase {
     const char* wait;
-    std::vector<PeerStep> before;
+    std::uint8_t headerAnswer;
+    long silentAfter;  // bytes on the line, both ways, before the calculator falls silent
     std::string sent;
     const char* lineAbove;
 };
 
 TEST_F(TransmitTest, EscapeBreaksOffEveryWaitForTheCalculator) {
     const BreakOffCase cases[] = {
-        {"for the answer to the start", {expect(START)}, START, SLOT_PROMPT.c_str()},
-        {"for the answer to the header",
-         {expect(START), send(READY), expect(SLOT_TWO_HEADER)},
-         START + SLOT_TWO_HEADER,
+        {"for the answer to the start", CALC_ACK, 1, START, SLOT_PROMPT.c_str()},
+        {"for the answer to the header", CALC_ACK, 1 + 1 + 40, START + SLOT_TWO_HEADER,
          "Trasmissione Header....."},
-        {"for the answer after memory full",
-         {expect(START), send(READY), expect(SLOT_TWO_HEADER), send(MEMORY_FULL), typeKeys("Y"),
-          expect(ACK)},
-         START + SLOT_TWO_HEADER + ACK,
-         "CONTINUE (Y)es/(N)o"},
-        {"for the answer to the block",
-         {expect(START), send(READY), expect(SLOT_TWO_HEADER), send(ACK), expect(PROGRAM)},
-         START + SLOT_TWO_HEADER + PROGRAM,
-         "Trasmissione programma"},
+        {"for the answer after memory full", CALC_MEMORY_FULL, 1 + 1 + 40 + 1 + 1,
+         START + SLOT_TWO_HEADER + ACK, "CONTINUE (Y)es/(N)o"},
+        {"for the answer to the block", CALC_ACK, 1 + 1 + 40 + 1 + 3,
+         START + SLOT_TWO_HEADER + PROGRAM, "Trasmissione programma"},
     };
     for (const BreakOffCase& test : cases) {
         SCOPED_TRACE(test.wait);
-        transmit(test.before + std::vector<PeerStep>{typeKeys(ESCAPE), waitClose()});
-        EXPECT_EQ(sent, test.sent);
+        ScriptedKeyboard keyboard;
+        keyboard.type("T2");
+        CalculatorScript script = receiving();
+        script.headerAnswer = test.headerAnswer;
+        script.silentAfter = test.silentAfter;
+        script.atPoint = [&keyboard, &test](CalculatorPoint point) {
+            bool memoryFull = test.headerAnswer == CALC_MEMORY_FULL;
+            if (point == CalculatorPoint::HeaderAnswered && memoryFull) keyboard.type("Y");
+            if (point == CalculatorPoint::FellSilent) keyboard.type(ESCAPE);
+        };
+        CalculatorRun result = runWithCalculator(keyboard, script, {dir.path}, &SLOT_TWO);
+        EXPECT_TRUE(result.report.asAsked) << result.report.outcome;
+        EXPECT_FALSE(linkPortOpen());
+        EXPECT_EQ(result.fromPc(), test.sent);
         int message = rowWith("Trasferimento interrotto", 16);
         ASSERT_GT(message, 0) << screenText();
         EXPECT_EQ(rowText(message), at(16, "Trasferimento interrotto"));
@@ -209,8 +221,9 @@ TEST_F(TransmitTest, EscapeBreaksOffEveryWaitForTheCalculator) {
 }
 
 TEST_F(TransmitTest, HangUpWhileWaitingIsAFailureWithTheDevice) {
-    transmit({expect(START), send(READY), expect(SLOT_TWO_HEADER), send(ACK), expect(PROGRAM),
-              hangUp()});
+    CalculatorScript script = receiving();
+    script.hangUpAfter = 1 + 1 + 40 + 1 + 3;
+    transmit(script);
 
     int message = rowWith("ERRORE: ", 16);
     ASSERT_GT(message, 0) << screenText();
@@ -220,14 +233,32 @@ TEST_F(TransmitTest, HangUpWhileWaitingIsAFailureWithTheDevice) {
     EXPECT_EQ(slotStore.slots[2].name, "TRE");
 }
 
+// The line hangs up while the memory-full question waits (a vhangup of the device, as a modem
+// line's carrier lost would); the yes that comes later finds it gone when it writes the 0x06.
 TEST_F(TransmitTest, AHangUpDuringTheMemoryFullQuestionIsTheLineInterrupted) {
-    transmit({expect(START), send(READY), expect(SLOT_TWO_HEADER), send(MEMORY_FULL),
-              pauseFor(std::chrono::milliseconds(100)), hangUp(), typeKeys("Y")});
+    if (geteuid() != 0) GTEST_SKIP() << "hanging a terminal up needs root";
+    ScriptedKeyboard keyboard;
+    keyboard.type("T2");
+    CalculatorScript script = receiving();
+    script.headerAnswer = CALC_MEMORY_FULL;
+    script.atPoint = [&keyboard](CalculatorPoint point) {
+        if (point != CalculatorPoint::HeaderAnswered) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the question is there
+        const char* device = std::getenv("PONTECALC_PORT");
+        int line = device != nullptr ? open(device, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+        if (line >= 0) {
+            ioctl(line, TIOCVHANGUP);
+            close(line);
+        }
+        keyboard.type("Y");
+    };
+    CalculatorRun result = runWithCalculator(keyboard, script, {dir.path}, &SLOT_TWO);
+    EXPECT_FALSE(linkPortOpen());
 
     int message = rowWith("ERRORE: ", 16);
     ASSERT_GT(message, 0) << screenText();
-    EXPECT_EQ(rowText(message), "               ERRORE: linea " + devicePath + " interrotta")
-        << screenText();
+    EXPECT_EQ(rowText(message), at(16, "ERRORE: linea " + result.devicePath + " interrotta"));
+    EXPECT_NE(findColumn(message - 1, "CONTINUE (Y)es/(N)o"), 0) << screenText();
 }
 
 // A value that has no one-byte form stops the transmission before anything goes out; a value
@@ -243,12 +274,11 @@ TEST_F(TransmitTest, ValueOutsideAByteIsRefusedBeforeAnythingGoesOut) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.message);
-        CalculatorPeer peer;
         writeFileBytes(dir.file("BAD.fxp"), test.file);
-        runWithPeer(peer, "C2BAD\rT2", {}, {dir.path});
-        EXPECT_EQ(peer.seen, "");
-        EXPECT_EQ(peer.opens, 1);
-        EXPECT_EQ(peer.closes, 1);
+        transmit(receiving(), "C2BAD\rT2", nullptr);
+        EXPECT_EQ(sent, "");
+        EXPECT_EQ(report.outcome, "the PC closed the line while waiting for the start byte")
+            << "opened and closed again at once";
         int message = rowWith(test.message, 16);
         ASSERT_GT(message, 0) << screenText();
         EXPECT_EQ(findColumn(message - 1, SLOT_PROMPT), 16);
@@ -256,14 +286,10 @@ TEST_F(TransmitTest, ValueOutsideAByteIsRefusedBeforeAnythingGoesOut) {
         EXPECT_EQ(consoleScreen.bellCount, 1);
     }
 
-    CalculatorPeer peer;
     writeFileBytes(dir.file("END.fxp"), " 3 \r\n 10 \r\n 20 \r\n 30 \r\n 999 \r\n");
-    runWithPeer(peer, "C2END\rT2",
-                {expect(START), send(READY), expect(SLOT_TWO_HEADER), send(ACK), expect(PROGRAM),
-                 send(ACK)},
-                {dir.path});
-    EXPECT_TRUE(peer.problems.empty());
-    EXPECT_EQ(peer.seen, START + SLOT_TWO_HEADER + PROGRAM);
+    transmit(receiving(), "C2END\rT2", nullptr);
+    EXPECT_TRUE(report.asAsked) << report.outcome;
+    EXPECT_EQ(sent, START + SLOT_TWO_HEADER + PROGRAM);
 }
 
 }  // namespace
