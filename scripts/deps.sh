@@ -12,6 +12,8 @@ pontecalc_missing_packages() {
         command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
         command -v pkill >/dev/null 2>&1 || missing="$missing procps"
         command -v cmp >/dev/null 2>&1 || missing="$missing diffutils"
+        # setpriv runs the file tests as an ordinary user, flock checks who holds the line.
+        { command -v setpriv && command -v flock; } >/dev/null 2>&1 || missing="$missing util-linux"
     fi
     echo "$missing"
 }
