@@ -118,7 +118,12 @@ LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
             return result;
         }
         // Without its keyboard the run ends, in a wait for the calculator too: else a program
-        // whose terminal went away would hold the line and go on answering the calculator.
+        // whose terminal went away would hold the line and go on answering the calculator. What
+        // the calculator sent before then is still taken, so the wait only ends on silence.
+        if (!keyboardUsable && watchLine) {
+            LineWaitResult now = waitForLineOrSource(want, WaitSource{}, 0);
+            if (now.lineReady || now.lineGone) return now;
+        }
         if (!keyboardUsable) throw ProgramTermination{EXIT_INPUT_CLOSED};
 
         int waitMs = millisecondsLeft(deadline);
