@@ -21,23 +21,24 @@ struct PcKey {
     int plain, shift, ctrl, alt;
 };
 
-constexpr PcKey HOME{71, 71, 119, 151};
-constexpr PcKey UP{72, 72, 141, 152};
-constexpr PcKey PAGE_UP{73, 73, 132, 153};
-constexpr PcKey LEFT{75, 75, 115, 155};
-constexpr PcKey RIGHT{77, 77, 116, 157};
-constexpr PcKey END{79, 79, 117, 159};
-constexpr PcKey DOWN{80, 80, 145, 160};
-constexpr PcKey PAGE_DOWN{81, 81, 118, 161};
-constexpr PcKey INSERT{82, 82, 146, 162};
-constexpr PcKey DELETE{83, 83, 147, 163};
-constexpr PcKey F11{133, 135, 137, 139};
-constexpr PcKey F12{134, 136, 138, 140};
+constexpr PcKey HOME{SCAN_HOME, SCAN_HOME, 119, 151};
+constexpr PcKey UP{SCAN_UP, SCAN_UP, 141, 152};
+constexpr PcKey PAGE_UP{SCAN_PAGE_UP, SCAN_PAGE_UP, 132, 153};
+constexpr PcKey LEFT{SCAN_LEFT, SCAN_LEFT, 115, 155};
+constexpr PcKey RIGHT{SCAN_RIGHT, SCAN_RIGHT, 116, 157};
+constexpr PcKey END{SCAN_END, SCAN_END, 117, 159};
+constexpr PcKey DOWN{SCAN_DOWN, SCAN_DOWN, 145, 160};
+constexpr PcKey PAGE_DOWN{SCAN_PAGE_DOWN, SCAN_PAGE_DOWN, 118, 161};
+constexpr PcKey INSERT{SCAN_INSERT, SCAN_INSERT, 146, 162};
+constexpr PcKey DELETE{SCAN_DELETE, SCAN_DELETE, 147, 163};
+constexpr PcKey F11{SCAN_F11, 135, 137, 139};
+constexpr PcKey F12{SCAN_F12, 136, 138, 140};
 
+// F1-F10: the PC numbers each modifier's ten keys in a row.
 constexpr PcKey functionKey(int number) {
     if (number == 11) return F11;
     if (number == 12) return F12;
-    return {58 + number, 83 + number, 93 + number, 103 + number};
+    return {SCAN_F1 - 1 + number, 83 + number, 93 + number, 103 + number};
 }
 
 // The xterm modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
@@ -73,8 +74,6 @@ int altScanCode(char c) {
             return 14;
         case '\t':
             return 165;
-        case ESCAPE_KEY:
-            return 1;
         default:
             return 0;
     }

@@ -124,6 +124,14 @@ void readKeyBytes() {
     }
 }
 
+// Under a UTF-8 locale, and under the plain C locale (whose ASCII says nothing of the bytes
+// above 127, which today's terminals send as UTF-8), keys are read as UTF-8; under another
+// locale each byte is one ISO 8859-1 character.
+bool terminalSendsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
 bool canAddressCursor() {
     char capability[] = "cup";
     char* cup = tigetstr(capability);
@@ -213,7 +221,7 @@ TerminalSession::TerminalSession() {
     keypad(stdscr, TRUE);
     typeahead(-1);  // paint whole frames even while keys wait
     keyDecoder = {};
-    keyDecoder.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    keyDecoder.utf8 = terminalSendsUtf8();
     lastKeyByte = Clock::now();
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
