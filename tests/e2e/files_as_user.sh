@@ -5,10 +5,17 @@
 # a file with a UTF-8 byte-order mark loads; L pages a list of 3000 files.
 . "$(dirname "$0")/lib.sh"
 
+if [ "$(id -u)" != 0 ]; then
+    echo "files_as_user: skipped (it takes root to become an ordinary user)"
+    exit 0
+fi
 command -v setpriv >/dev/null || fail "setpriv is missing (util-linux)"
+# The build directory may lie where the ordinary user cannot reach it: the user runs a copy.
+chmod 755 "$WORK"
+cp "$PONTECALC" "$WORK/pontecalc"
+chmod 755 "$WORK/pontecalc"
 as_user() { echo "setpriv --reuid=nobody --regid=nogroup --clear-groups $*"; }
 
-chmod 755 "$WORK"
 mkdir "$WORK/user" "$WORK/user/altrove" "$WORK/hidden"
 printf '\xef\xbb\xbf 2 \r\n 7 \r\n 8 \r\n 0 \r\n' >"$WORK/user/BOM.fxp"
 printf '3\n1\n2\n3\n0\n' >"$WORK/user/altrove/VERO.fxp"
@@ -35,7 +42,7 @@ save() {  # slot
     keys "$1"
 }
 
-start_pane "$(as_user "'$PONTECALC' '$WORK/user'")"
+start_pane "$(as_user "'$WORK/pontecalc' '$WORK/user'")"
 wait_for "Seleziona:"
 load 0 BOM
 wait_for " 0 : BOM"
@@ -60,7 +67,7 @@ quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status"
 
 # A directory that may be entered but not listed: the listing's problem, then the name prompt.
-start_pane "$(as_user "'$PONTECALC' '$WORK/hidden'")"
+start_pane "$(as_user "'$WORK/pontecalc' '$WORK/hidden'")"
 wait_for "Seleziona:"
 keys c
 wait_for "Dentro quale memory slot"
