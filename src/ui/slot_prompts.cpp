@@ -44,6 +44,7 @@ void selectSourceSlot() {
         lastAnswer = "N";
         tabTo(MESSAGE_COLUMN);
         printText("Questa slot \x8A vuota premi <Return> per Continuare ");
+        discardTypeAhead();  // an Enter typed before the notice would dismiss it unread
         readLine("");
         return;
     }
