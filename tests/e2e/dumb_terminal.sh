@@ -4,7 +4,6 @@
 . "$(dirname "$0")/lib.sh"
 
 start_pane "TERM=dumb '$PONTECALC' '$WORK' 2> '$WORK/stderr'"
-keys u s
 [ "$(wait_status)" = 1 ] || fail "exit status $(cat "$WORK/status")"
 grep -qF "non sa posizionare il cursore (TERM=dumb)" "$WORK/stderr" || fail "stderr: $(cat "$WORK/stderr")"
 [ "$(wc -l < "$WORK/stderr")" = 1 ] || fail "more than one line on stderr"
