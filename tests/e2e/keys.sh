@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Keys as a real terminal sends them: a character outside code page 437 is refused, nothing
-# acts behind the notice of a window too small, Alt
-# with a letter is no Escape, modified function keys and keypad digits count as keys, an arrow
-# whose bytes come apart is still an arrow, and a real Escape still breaks a transfer off at once.
+# Keys as a real terminal sends them: a character outside code page 437 is refused with a beep,
+# nothing acts behind the notice of a window too small, Alt with a letter is no Escape, modified
+# function keys and keypad digits count as keys, an arrow whose bytes come apart is still an
+# arrow, and a real Escape still breaks a transfer off at once.
 . "$(dirname "$0")/lib.sh"
 
 # Sends raw bytes to the pane, as a terminal whose keys arrive over a slow link would.
@@ -12,12 +12,17 @@ start_calculator "$WORK/calc.out" receive
 start_pane "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK'"
 wait_for "Seleziona:"
 
-# Characters that code page 437 lacks are refused, not echoed: the name holds what it shows.
+# Characters that code page 437 lacks are refused with a beep, not echoed: the name holds what it
+# shows.
+bell_rung() { [ "$(tmux_ display -p '#{window_bell_flag}')" = 1 ]; }
 keys c
 wait_for "Dentro quale memory slot"
 keys 0
 wait_for "Filename to Load"
-type_text "日本AB"
+bell_rung && fail "a bell before the refused characters"
+type_text "日本"
+wait_until 5 "no beep for a character the screen lacks" bell_rung
+type_text "AB"
 wait_for "Filename to LoadAB"
 keys Enter
 wait_for "ERRORE: impossibile aprire AB.fxp: No such file or directory"
