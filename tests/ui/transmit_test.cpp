@@ -2,6 +2,7 @@
 // every answer of the calculator, the screen lines at their columns, and the refusals. Each test
 // starts with the program already in slot 2.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -235,8 +236,19 @@ TEST_F(TransmitTest, HangUpWhileWaitingIsAFailureWithTheDevice) {
 
 // The line hangs up while the memory-full question waits (a vhangup of the device, as a modem
 // line's carrier lost would); the yes that comes later finds it gone when it writes the 0x06.
+// Whether this process may hang a terminal up (it takes CAP_SYS_ADMIN, which a container's root
+// may lack): tried on a pseudo-terminal of its own.
+bool mayHangUpTerminals() {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    bool allowed = ioctl(slave, TIOCVHANGUP) == 0;
+    close(slave);
+    close(master);
+    return allowed;
+}
+
 TEST_F(TransmitTest, AHangUpDuringTheMemoryFullQuestionIsTheLineInterrupted) {
-    if (geteuid() != 0) GTEST_SKIP() << "hanging a terminal up needs root";
+    if (!mayHangUpTerminals()) GTEST_SKIP() << "hanging a terminal up needs CAP_SYS_ADMIN";
     ScriptedKeyboard keyboard;
     keyboard.type("T2");
     CalculatorScript script = receiving();
