@@ -112,3 +112,10 @@ receive_into() {
     keys Enter
     wait_for " $1 : $2"
 }
+
+# U and, once the exit question is on the screen, S: a key typed before a question never answers it.
+quit_program() {
+    keys u
+    wait_for "(S)i/(N)o"
+    keys s
+}

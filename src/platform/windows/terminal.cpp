@@ -85,6 +85,15 @@ std::string pcKeyOf(const KEY_EVENT_RECORD& key) {
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
 
+// A character that code page 437 lacks: refused with a beep, not dropped unheard. A character
+// beyond UTF-16's first plane comes as two halves; the first counts for it.
+bool refusedCharacter(const KEY_EVENT_RECORD& key) {
+    wchar_t character = key.uChar.UnicodeChar;
+    if (character < 128 || key.wVirtualKeyCode == VK_ESCAPE) return false;
+    if (character >= 0xDC00 && character <= 0xDFFF) return false;
+    return character >= 0xD800 || unicodeToCp437(static_cast<char32_t>(character)) < 0;
+}
+
 // A character typed as Alt and its code on the numeric pad comes with the release of Alt.
 bool composedWithAlt(const KEY_EVENT_RECORD& key) {
     return !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && key.uChar.UnicodeChar != 0;
@@ -196,14 +205,20 @@ WaitSource terminalInput() {
     return WaitSource{console.taken ? static_cast<void*>(console.input) : nullptr};
 }
 
+// Keys are whole events here: nothing is ever left half decided.
+int terminalKeyWaitMs() {
+    return -1;
+}
+
 void readTerminalKeys(void (*deliver)(std::string key)) {
     if (!console.taken) return;
+    bool refused = false;
     for (;;) {
         DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(console.input, &waiting) || waiting == 0) return;
+        if (!GetNumberOfConsoleInputEvents(console.input, &waiting) || waiting == 0) break;
         INPUT_RECORD records[64];
         DWORD count = 0;
-        if (!ReadConsoleInputW(console.input, records, 64, &count) || count == 0) return;
+        if (!ReadConsoleInputW(console.input, records, 64, &count) || count == 0) break;
         for (DWORD i = 0; i < count; ++i) {
             const INPUT_RECORD& record = records[i];
             if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
@@ -215,10 +230,12 @@ void readTerminalKeys(void (*deliver)(std::string key)) {
                 !(record.Event.KeyEvent.bKeyDown || composedWithAlt(record.Event.KeyEvent))) {
                 continue;
             }
+            if (refusedCharacter(record.Event.KeyEvent)) refused = true;
             std::string key = pcKeyOf(record.Event.KeyEvent);
             if (key.empty()) continue;
             for (WORD repeat = 0; repeat < record.Event.KeyEvent.wRepeatCount; ++repeat)
                 deliver(key);
         }
     }
+    if (refused) ringTerminalBell();
 }

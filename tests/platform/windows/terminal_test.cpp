@@ -65,7 +65,8 @@ INPUT_RECORD keyPress(WORD virtualKey, wchar_t character, DWORD controls = 0);
 
 // Draws the menu through the real console: the menu waits for its choice, so one is typed first.
 void showMenuThroughTheConsole() {
-    attachTerminal({terminalInput(), readTerminalKeys, paintModel, ringTerminalBell});
+    attachTerminal(
+        {terminalInput(), readTerminalKeys, paintModel, ringTerminalBell, terminalKeyWaitMs});
     INPUT_RECORD choice = keyPress('Z', L'z');
     DWORD written = 0;
     WriteConsoleInputW(GetStdHandle(STD_INPUT_HANDLE), &choice, 1, &written);
