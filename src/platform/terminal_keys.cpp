@@ -334,6 +334,26 @@ void passQuietTime(TerminalKeyDecoder& decoder, int quietMs, DecodedKeys& out) {
     if (!decoder.pending.empty() && quietMs >= ESCAPE_WAIT_MS) decodePending(decoder, true, out);
 }
 
+int pcScanCodeWith(int plainScanCode, bool shift, bool ctrl, bool alt) {
+    static constexpr PcKey KEYS[] = {HOME, UP,     PAGE_UP, LEFT, RIGHT, END, DOWN, PAGE_DOWN,
+                                     INSERT, DELETE, F11,   F12};
+    std::optional<PcKey> found;
+    for (const PcKey& key : KEYS) {
+        if (key.plain == plainScanCode) found = key;
+    }
+    if (plainScanCode >= SCAN_F1 && plainScanCode < SCAN_F1 + 10) {
+        found = functionKey(plainScanCode - SCAN_F1 + 1);
+    }
+    if (!found) return plainScanCode;
+    int modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0);
+    return scanWithModifier(*found, modifier);
+}
+
+std::string altKeyOf(char key) {
+    int scan = altScanCode(key);
+    return scan != 0 ? extendedKey(scan) : std::string();
+}
+
 int pendingKeyWaitMs(const TerminalKeyDecoder& decoder, int quietMs) {
     if (decoder.pending.empty()) return -1;
     return quietMs >= ESCAPE_WAIT_MS ? 0 : ESCAPE_WAIT_MS - quietMs;

@@ -32,3 +32,11 @@ void passQuietTime(TerminalKeyDecoder& decoder, int quietMs, DecodedKeys& out);
 // How much longer, after quietMs of quiet, the decoder needs before it decides what is pending;
 // -1 when nothing is.
 int pendingKeyWaitMs(const TerminalKeyDecoder& decoder, int quietMs);
+
+// The PC's extended code of a function, cursor or editing key held with modifiers, from the code
+// it has alone; Alt counts before Ctrl, and Ctrl before Shift, as on the PC. A console that
+// reports keys with their modifiers (Windows) decodes with these.
+int pcScanCodeWith(int plainScanCode, bool shift, bool ctrl, bool alt);
+// Alt with an ordinary key (a letter, a digit, Enter …): the PC's extended code, "" where the PC
+// has none.
+std::string altKeyOf(char key);

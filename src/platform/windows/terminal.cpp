@@ -13,6 +13,7 @@
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/terminal_keys.h"
 #include "windows_support.h"
 
 namespace {
@@ -67,6 +68,29 @@ void drawLastFrame() {
     SetConsoleCursorPosition(console.screen, console.lastCursor);
 }
 
+bool held(const KEY_EVENT_RECORD& key, DWORD modifiers) {
+    return (key.dwControlKeyState & modifiers) != 0;
+}
+
+// Alt alone: AltGr, which types '@', '[' or '€' on many keyboards, comes as Alt with Ctrl.
+bool altOnly(const KEY_EVENT_RECORD& key) {
+    return key.bKeyDown && held(key, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED) &&
+           !held(key, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
+}
+
+// The PC's extended code of a key without a character, with Shift, Ctrl or Alt as held.
+std::string extendedKeyOf(const KEY_EVENT_RECORD& key, int scanCode) {
+    return extendedKey(pcScanCodeWith(scanCode, held(key, SHIFT_PRESSED),
+                                      held(key, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED),
+                                      held(key, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)));
+}
+
+// One ordinary key: the character, or Alt with it as the PC's Alt code where the PC has one.
+std::string characterKeyOf(const KEY_EVENT_RECORD& key, char character) {
+    std::string alt = altOnly(key) ? altKeyOf(character) : std::string();
+    return alt.empty() ? std::string(1, character) : alt;
+}
+
 // One key press as the PC would give it; "" for keys the PC keyboard does not have.
 std::string pcKeyOf(const KEY_EVENT_RECORD& key) {
     // Escape's character is 0 in some consoles; its virtual-key code is always there.
@@ -74,13 +98,21 @@ std::string pcKeyOf(const KEY_EVENT_RECORD& key) {
     wchar_t character = key.uChar.UnicodeChar;
     if (character == 0) {
         for (const ExtendedKey& extended : EXTENDED_KEYS) {
-            if (extended.virtualKey == key.wVirtualKeyCode) return extendedKey(extended.scanCode);
+            if (extended.virtualKey == key.wVirtualKeyCode) {
+                return extendedKeyOf(key, extended.scanCode);
+            }
+        }
+        // Alt with a letter may come without its character; the virtual-key code names it.
+        bool letterOrDigit = (key.wVirtualKeyCode >= 'A' && key.wVirtualKeyCode <= 'Z') ||
+                             (key.wVirtualKeyCode >= '0' && key.wVirtualKeyCode <= '9');
+        if (altOnly(key) && letterOrDigit) {
+            return altKeyOf(static_cast<char>(key.wVirtualKeyCode));
         }
         return "";
     }
-    if (character == L'\r' || character == L'\n') return std::string(1, ENTER_KEY);
+    if (character == L'\r' || character == L'\n') return characterKeyOf(key, ENTER_KEY);
     if (character == 127) return std::string(1, BACKSPACE_KEY);
-    if (character < 128) return std::string(1, static_cast<char>(character));
+    if (character < 128) return characterKeyOf(key, static_cast<char>(character));
     int byte = unicodeToCp437(static_cast<char32_t>(character));
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
