@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -167,6 +168,28 @@ TEST(SaveProgram, ANameThatIsASymbolicLinkSavesToTheFileItPointsTo) {
     writeProgramFile(slot);
     EXPECT_TRUE(fs::is_symlink(dir.file("NUOVO.fxp")));
     EXPECT_EQ(readFileBytes(dir.file("altrove/NUOVO.fxp")), PROG_BYTES);
+}
+
+// Screen text cannot name such a target, so saving to it would write another file: refused.
+TEST(SaveProgram, ALinkToANameScreenTextCannotHoldIsRefusedAndNothingIsWritten) {
+    TempDir dir;
+    writeFileBytes(dir.file("\u65E5\u672C.fxp"), "1\n7\n0\n");
+    fs::create_symlink("\u65E5\u672C.fxp", dir.file("LINK.fxp"));
+    ProgramSlot slot{};
+    slot.state = Occupied;
+    slot.name = "LINK";
+    slot.length = 1;
+    slot.values[0] = 65;
+    InDirectory in(dir.path);
+    std::string failure;
+    try {
+        writeProgramFile(slot);
+    } catch (const SystemFailure& error) {
+        failure = error.what;
+    }
+    EXPECT_EQ(failure, std::string("impossibile creare LINK.fxp: ") + std::strerror(EILSEQ));
+    EXPECT_EQ(readFileBytes(dir.file("\u65E5\u672C.fxp")), "1\n7\n0\n");
+    EXPECT_EQ(filesIn(dir.path), (std::set<std::string>{"LINK.fxp", "\u65E5\u672C.fxp"}));
 }
 
 TEST(SaveProgram, TheReplacementKeepsTheOldFilesOwnerGroupAndMode) {
