@@ -17,7 +17,9 @@ PONTECALC_PACKAGES_test=(
     "pkill procps"
     "cmp diffutils"
     "/usr/share/i18n/locales/en_US locales"
+    # setpriv runs the file tests as an ordinary user, flock checks who holds the line.
     "setpriv util-linux"
+    "flock util-linux"
 )
 PONTECALC_PACKAGES_fuzz=(
     "clang++ clang"

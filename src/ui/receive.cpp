@@ -78,6 +78,7 @@ void receiveOverLine() {
     readProgramBlock(block, length);
     writeLinkByte(LINK_ACK);
     storeBlock(block, length);
+    discardTypeAhead();  // keys typed while the calculator was awaited give no name
     currentSlot().name = askProgramName();
     closeLinkPort(CloseMode::Drain);
 }

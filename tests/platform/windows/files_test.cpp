@@ -1,6 +1,7 @@
 // Program files on Windows, under wine: names are UTF-16 on disk and code page 437 in the program,
 // the bytes go out and come in as they are (no CR added before LF), a save replaces an existing
-// file in one step and leaves no temporary file, and the listing finds the files it wrote.
+// file in one step and leaves no temporary file, a read-only file is refused, and the listing
+// finds the files it wrote.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,22 @@ TEST(WindowsProgramFiles, ASaveReplacesTheOldFileAndLeavesNothingElse) {
     ASSERT_NO_SYSTEM_FAILURE(writeProgramFile(second));
     EXPECT_EQ(directory.names(), std::set<std::wstring>{L"PROG.fxp"});
     EXPECT_EQ(bytesOf(L"PROG.fxp"), programFileText(second));
+}
+
+TEST(WindowsProgramFiles, AReadOnlyFileIsRefusedAndKeptAsItWas) {
+    WorkingDirectory directory;
+    ProgramSlot old = slotWith("PROG", {1, 2, 3});
+    writeProgramFile(old);
+    SetFileAttributesW(L"PROG.fxp", FILE_ATTRIBUTE_READONLY);
+    try {
+        writeProgramFile(slotWith("PROG", {4}));
+        ADD_FAILURE() << "no failure";
+    } catch (const SystemFailure& failure) {
+        EXPECT_EQ(failure.what, "impossibile creare PROG.fxp: Permission denied");
+    }
+    EXPECT_EQ(directory.names(), std::set<std::wstring>{L"PROG.fxp"});
+    EXPECT_EQ(bytesOf(L"PROG.fxp"), programFileText(old));
+    SetFileAttributesW(L"PROG.fxp", FILE_ATTRIBUTE_NORMAL);  // so that the directory can go
 }
 
 TEST(WindowsProgramFiles, AMissingFileIsReportedWithTheReasonOfLinux) {
