@@ -1,10 +1,14 @@
 // The crash path: the terminal is given back first, then the handler that was installed before
-// (a sanitizer's, say) gets the signal.
+// (a sanitizer's, say) gets the signal. Requests to end: stored, and waking every wait, also one
+// that begins after the signal came.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 
+#include "platform/serial_line.h"
 #include "platform/signals.h"
+#include "platform/wait.h"
 
 namespace {
 
@@ -43,6 +47,43 @@ TEST(TerminationRequest, IsStoredUntilCleared) {
     EXPECT_EQ(terminationRequest(), SIGUSR1);
     clearTerminationRequest();
     EXPECT_EQ(terminationRequest(), 0);
+}
+
+using Clock = std::chrono::steady_clock;
+
+void markingHandler(int) {}
+
+// A signal that lands after the last look at the request and before the wait's poll() must still
+// end that wait: here it lands before both waits begin, and neither may sit out its time.
+TEST(BreakOffHandlers, ASignalBeforeTheWaitEndsItAtOnceAndTheFirstSignalIsKept) {
+    struct sigaction marking {};
+    marking.sa_handler = markingHandler;
+    sigemptyset(&marking.sa_mask);
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGINT, &marking, &saved), 0);
+    {
+        BreakOffHandlers handlers;
+        raise(SIGINT);
+        raise(SIGTERM);
+        auto started = Clock::now();
+        EXPECT_TRUE(signalBreakOff().wait(LineWant::Nothing, 5000).signalled);
+        EXPECT_EQ(waitForSource(WaitSource{}, 5000), SourceState::Signalled);
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+        EXPECT_TRUE(signalBreakOff().requested());
+        EXPECT_EQ(terminationRequest(), SIGINT);
+    }
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, markingHandler) << "the handler before the transfer comes back";
+    EXPECT_EQ(terminationRequest(), SIGINT) << "the request stays for the program to read";
+
+    // Cleared, the request no longer wakes anything: a wait sits out its time, no spinning.
+    clearTerminationRequest();
+    auto started = Clock::now();
+    EXPECT_EQ(waitForSource(WaitSource{}, 100), SourceState::TimedOut);
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(90));
+    EXPECT_FALSE(signalBreakOff().requested());
+    sigaction(SIGINT, &saved, nullptr);
 }
 
 }  // namespace
