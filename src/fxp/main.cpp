@@ -245,7 +245,8 @@ Ctrl-C breaks off at any moment: nothing is written and the line is released.
                       program file to standard output, and no name is printed)
   --force             replace FILE when it exists (without it, an existing FILE is refused
                       before anything is received)
-  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1)
+  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1; COM2 on
+                      Windows)
 
 A progress bar goes to standard error when it is a terminal.
 )";
@@ -259,7 +260,8 @@ sent (a refusal, a memory-full no) ends with exit status 1. Ctrl-C breaks off at
 
   --yes               send on after a memory-full answer
   --no                stop after a memory-full answer
-  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1)
+  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1; COM2 on
+                      Windows)
 
 A progress bar goes to standard error when it is a terminal.
 )";
