@@ -5,7 +5,6 @@
 #include "fxp/link_verbs.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
