@@ -2,7 +2,8 @@
 # The real fxp.exe under wine beside the Linux fxp: its version; export and import of a sample
 # program, under names outside ASCII, byte for byte what the Linux fxp writes; check; receive from
 # the Linux fxsim over COM2 and send back to it, compared byte for byte; a memory-full answered
-# no; and a receive broken off with Ctrl-C in a console, leaving no file.
+# no, and yes on the console; the text and the progress bar shown in a console; and a receive
+# broken off with Ctrl-C in a console, leaving no file.
 #   fxp_exe_e2e.sh LINUX-BUILD-DIRECTORY WINDOWS-BUILD-DIRECTORY COM2-LINK
 # WINEPREFIX must map COM2 to COM2-LINK (scripts/test-windows does).
 . "$(cd "$(dirname "$0")/../.." && pwd)/e2e/lib.sh"
@@ -92,6 +93,27 @@ start_com2_calculator full.out receive --header-answer 21
 PONTECALC_PORT=COM2 expect_exe_exit 1 send --no got.fxp
 grep -qF "memory is full; not sent" err || fail "memory full: $(cat err)"
 expect_calculator_done "memory full, --no" full.out
+
+# In a console: the text as its characters, the progress bar, the memory-full question.
+start_pane "wine '$FXP_EXE' export '$sample'"
+[ "$(wait_status)" = 0 ] || fail "export to the console"
+while read -r text_line; do
+    screen_has "$text_line" || fail "the console lacks '$text_line'"
+done <linux.txt
+start_com2_calculator bar.out send --file "$program"
+start_pane "wine '$FXP_EXE' receive -o bar.fxp"
+[ "$(wait_status)" = 0 ] || fail "receive in a console"
+wait_for "300/300 bytes [########################] 100%"
+expect_calculator_done "receive in a console" bar.out
+cmp "$program" bar.fxp || fail "the receive in a console"
+start_com2_calculator full-ask.out receive --header-answer 21 --output asked.fxp
+start_pane "wine '$FXP_EXE' send got.fxp"
+wait_for "Send anyway? [y/N]" 10
+type_text y
+keys Enter
+[ "$(wait_status)" = 0 ] || fail "a yes on the console should send"
+expect_calculator_done "memory full, asked on the console" full-ask.out
+cmp "$program" asked.fxp || fail "the block after a yes on the console"
 
 # Ctrl-C in a console while receive waits for the calculator: exit 130, no file, line free.
 start_com2_calculator idle.out receive
