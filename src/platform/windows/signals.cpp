@@ -74,7 +74,9 @@ BOOL WINAPI onTransferControl(DWORD event) {
 wchar_t temporaryPath[32768];
 std::atomic<bool> temporaryNamed{false};
 
-BOOL WINAPI onControlWhileWriting(DWORD event) {
+// Outside a transfer a request ends the program as the POSIX signal would, the temporary file
+// removed first.
+BOOL WINAPI onControlOutsideTransfers(DWORD event) {
     int status = 0;
     switch (event) {
         case CTRL_C_EVENT:
@@ -152,7 +154,7 @@ BreakOffHandlers::~BreakOffHandlers() {
 
 void installTemporaryFileRemoval() {
     terminationEvent();
-    SetConsoleCtrlHandler(onControlWhileWriting, TRUE);
+    SetConsoleCtrlHandler(onControlOutsideTransfers, TRUE);
 }
 
 void setTemporaryFileToRemove(const std::string& path) {
