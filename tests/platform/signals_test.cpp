@@ -5,10 +5,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 
+#include <unistd.h>
+
+#include "platform/files.h"
 #include "platform/serial_line.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -84,6 +89,30 @@ TEST(BreakOffHandlers, ASignalBeforeTheWaitEndsItAtOnceAndTheFirstSignalIsKept) 
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(90));
     EXPECT_FALSE(signalBreakOff().requested());
     sigaction(SIGINT, &saved, nullptr);
+}
+
+// Ended from outside while a temporary file is named, the program removes it first and then ends
+// as the signal ends it; one no longer named stays (it was put in place under its new name).
+TEST(TemporaryFileRemoval, ASignalRemovesTheNamedFileAndEndsTheProgramAsTheSignalWould) {
+    TempDir directory;
+    std::string named = directory.file(".fxp-1-0.tmp");
+    std::string placed = directory.file("placed.fxp");
+    auto endWhileWriting = [&](bool stillNamed) {
+        installTemporaryFileRemoval();
+        for (const std::string& path : {named, placed}) {
+            FileHandle file = createNewFile(Utf8Path{path});
+            file.closeNow();
+        }
+        setTemporaryFileToRemove(stillNamed ? named : placed);
+        if (!stillNamed) setTemporaryFileToRemove("");
+        raise(SIGTERM);
+    };
+    EXPECT_EXIT(endWhileWriting(true), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_NE(access(named.c_str(), F_OK), 0) << "the named temporary file is left";
+    EXPECT_EQ(access(placed.c_str(), F_OK), 0);
+    unlink(placed.c_str());
+    EXPECT_EXIT(endWhileWriting(false), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(access(placed.c_str(), F_OK), 0) << "a file no longer named was removed";
 }
 
 }  // namespace
