@@ -46,7 +46,7 @@ grep -qE '^fxp [0-9]' out || fail "fxp.exe --version: $(cat out)"
 
 # Lbl 1 / ?->A / A-1->A - Disp - / A≥0⇒Goto 1, framed as the calculator sends it, under a name
 # that only the wide-character calls carry whole.
-sample="prögram π.fxp"
+sample="prögram łπ 日本.fxp"
 {
     printf ' 24 \r\n'
     for v in 58 226 32 49 13 63 14 65 13 65 45 49 14 65 12 65 18 48 19 236 32 49 255 89 0; do
