@@ -115,6 +115,16 @@ keys Enter
 expect_calculator_done "memory full, asked on the console" full-ask.out
 cmp "$program" asked.fxp || fail "the block after a yes on the console"
 
+# Ctrl-C at the memory-full question: exit 130, the calculator left without the block.
+start_com2_calculator full-int.out receive --header-answer 21
+start_pane "wine '$FXP_EXE' send got.fxp"
+wait_for "Send anyway? [y/N]" 10
+keys C-c
+[ "$(wait_status)" = 130 ] || fail "Ctrl-C at the question should exit 130"
+wait "$calculator" 2>/dev/null || true
+grep -qF "the PC closed the line while waiting for the word after memory full" full-int.out ||
+    fail "the line not closed after Ctrl-C: $(tail -1 full-int.out)"
+
 # Ctrl-C in a console while receive waits for the calculator: exit 130, no file, line free.
 start_com2_calculator idle.out receive
 start_pane "wine '$FXP_EXE' receive -o none.fxp"
