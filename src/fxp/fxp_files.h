@@ -15,8 +15,9 @@
 // The name that stands for standard input or standard output.
 constexpr std::string_view STANDARD_STREAM = "-";
 
-// Ctrl-C, SIGTERM, SIGHUP or SIGQUIT while an output is being written removes its temporary
-// file before the program ends as the signal ends it; the output itself is never half written.
+// Ctrl-C, SIGTERM, SIGHUP or SIGQUIT (on Windows Ctrl-C, Ctrl-Break or the console closing) while
+// an output is being written removes its temporary file before the program ends as the request
+// ends it; the output itself is never half written.
 void removeTemporaryFilesOnSignals();
 
 // Reads a file whole ("-": standard input). False, with `error` saying why, for a missing or

@@ -1,97 +1,62 @@
-// fxp receive and fxp send: the exchanges of R and T without a screen. The line's waits watch a
-// pipe that the interrupt, terminate and hang-up handlers write to, so a signal that comes at any
-// moment wakes the wait it falls in; a progress bar goes to standard error when it is a terminal.
+// fxp receive and fxp send: the exchanges of R and T without a screen. While a transfer runs, the
+// platform's break-off handlers take Ctrl-C, SIGTERM, SIGQUIT or a hang-up (on Windows Ctrl-C,
+// Ctrl-Break or the console closing) as a request that wakes the wait it falls in, whenever it
+// comes; a progress bar goes to standard error when it is a terminal.
 #include "fxp/link_verbs.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 #include <string_view>
 
 #include "core/files/program_file.h"
 #include "core/link/exchange.h"
 #include "core/text/program_text.h"
 #include "fxp/fxp_files.h"
+#include "platform/command_line.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/signals.h"
+#include "platform/wait.h"
 
 namespace {
 
-// ---- Break-off by signal ----
+// ---- Break-off ----
 
-constexpr int BREAK_OFF_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-int breakOffPipe[2] = {-1, -1};
-volatile std::sig_atomic_t breakOffSignal = 0;
-
-void onBreakOffSignal(int signalNumber) {
-    if (breakOffSignal == 0) breakOffSignal = signalNumber;
-    int savedErrno = errno;
-    if (write(breakOffPipe[1], "!", 1) < 0) {
-        // The pipe is full: a wake-up is already waiting there.
-    }
-    errno = savedErrno;
-}
-
-// While it lives, the break-off signals only wake the line's waits; then the handlers that were
-// there before come back.
-struct BreakOffSignals {
-    struct sigaction previous[std::size(BREAK_OFF_SIGNALS)]{};
-    BreakOffSignals() {
-        breakOffSignal = 0;
-        if (pipe2(breakOffPipe, O_CLOEXEC | O_NONBLOCK) != 0) breakOffPipe[0] = breakOffPipe[1] = -1;
-        struct sigaction action {};
-        action.sa_handler = onBreakOffSignal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(BREAK_OFF_SIGNALS); ++i) {
-            sigaction(BREAK_OFF_SIGNALS[i], &action, &previous[i]);
-        }
-    }
-    ~BreakOffSignals() {
-        for (std::size_t i = 0; i < std::size(BREAK_OFF_SIGNALS); ++i) {
-            sigaction(BREAK_OFF_SIGNALS[i], &previous[i], nullptr);
-        }
-        for (int& end : breakOffPipe) {
-            if (end >= 0) close(end);
-            end = -1;
-        }
-    }
-    BreakOffSignals(const BreakOffSignals&) = delete;
-    BreakOffSignals& operator=(const BreakOffSignals&) = delete;
-};
-
-LineWaitResult waitForLineOrSignal(LineWant want, int timeoutMs) {
-    return waitForLineOrSource(want, WaitSource{breakOffPipe[0]}, timeoutMs);
-}
+// The request numbers follow the POSIX signals on every OS (Ctrl-C is 2, a hang-up 1).
+constexpr int REQUEST_HANGUP = 1;
+constexpr int REQUEST_INTERRUPT = 2;
+constexpr int REQUEST_QUIT = 3;
 
 bool signalCame() {
-    return breakOffSignal != 0;
+    return terminationRequest() != 0;
 }
 
-constexpr BreakOffSource SIGNAL_BREAK_OFF{waitForLineOrSignal, signalCame};
-
-const char* signalName(int signalNumber) {
-    if (signalNumber == SIGINT) return "Ctrl-C (SIGINT)";
-    if (signalNumber == SIGTERM) return "SIGTERM";
-    if (signalNumber == SIGQUIT) return "SIGQUIT";
-    return "SIGHUP";
+const char* signalName(int request) {
+#ifdef _WIN32
+    if (request == REQUEST_INTERRUPT) return "Ctrl-C or Ctrl-Break";
+    if (request == REQUEST_HANGUP) return "the console closing";
+    return "logging off or shutting down";
+#else
+    if (request == REQUEST_INTERRUPT) return "Ctrl-C (SIGINT)";
+    if (request == REQUEST_QUIT) return "SIGQUIT";
+    if (request == REQUEST_HANGUP) return "SIGHUP";
+    return "SIGTERM";
+#endif
 }
 
 int brokenOffStatus() {
-    return 128 + breakOffSignal;
+    return 128 + terminationRequest();
+}
+
+void sayOnStandardError(const std::string& text) {
+    writeStandardStream(StandardStream::Error, text);
 }
 
 // ---- Messages ----
 
 int failed(const std::string& what, const std::string& why) {
-    std::cerr << "fxp: " << what << ": " << why << "\n";
+    sayOnStandardError("fxp: " + what + ": " + why + "\n");
     return EXIT_FAILED;
 }
 
@@ -135,7 +100,7 @@ constexpr Wording LINE_WORDINGS[] = {
 struct ProgressBar {
     static constexpr int WIDTH = 24;
     int total;
-    bool shown = isatty(STDERR_FILENO) == 1;
+    bool shown = isTerminal(StandardStream::Error);
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool drawn = false;
 
@@ -144,7 +109,7 @@ struct ProgressBar {
     ProgressBar& operator=(const ProgressBar&) = delete;
     // A bar left on its line by a break-off or failure gets its line end.
     ~ProgressBar() {
-        if (drawn) std::fputc('\n', stderr);
+        if (drawn) sayOnStandardError("\n");
     }
 
     void draw(int done) {
@@ -156,17 +121,18 @@ struct ProgressBar {
         // Too early a rate says nothing; it shows once a tenth of a second has passed.
         std::string rate =
             seconds >= 0.1 ? std::to_string(static_cast<long>(done / seconds)) + " B/s" : "";
-        std::fprintf(stderr, "\r%5d/%d bytes [%s%s] %3d%%  %-10s", done, total,
-                     std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(WIDTH - filled), '.').c_str(), percent,
-                     rate.c_str());
-        std::fflush(stderr);
+        char text[128];
+        std::snprintf(text, sizeof text, "\r%5d/%d bytes [%s%s] %3d%%  %-10s", done, total,
+                      std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                      std::string(static_cast<std::size_t>(WIDTH - filled), '.').c_str(),
+                      percent, rate.c_str());
+        sayOnStandardError(text);
         drawn = true;
     }
 
     void finish() {
         draw(total);
-        if (drawn) std::fputc('\n', stderr);
+        if (drawn) sayOnStandardError("\n");
         drawn = false;
     }
 };
@@ -177,10 +143,10 @@ struct ProgressBar {
 // after a failure or break-off), and every failure of the line ends in one line on stderr.
 template <typename Exchange>
 int overTheLine(const char* verb, const std::string& port, Exchange exchange) {
-    BreakOffSignals signals;
+    BreakOffHandlers breakOffs;
     try {
         LinkPortGuard line;
-        openLinkPort(SIGNAL_BREAK_OFF, port);
+        openLinkPort(signalBreakOff(), port);
         int status = exchange();
         closeLinkPort(CloseMode::Drain);
         if (!signalCame()) return status;
@@ -188,7 +154,8 @@ int overTheLine(const char* verb, const std::string& port, Exchange exchange) {
     } catch (const SystemFailure& failure) {
         return failed(verb, englishLineText(failure.what));
     }
-    std::cerr << "fxp: " << verb << ": broken off by " << signalName(breakOffSignal) << "\n";
+    sayOnStandardError(std::string("fxp: ") + verb + ": broken off by " +
+                       signalName(terminationRequest()) + "\n");
     return brokenOffStatus();
 }
 
@@ -227,8 +194,8 @@ int takeProgram(ProgramValues& block) {
 }
 
 bool pathExists(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
+    FileKind kind;
+    return pathKindOf(Utf8Path{path}, kind);
 }
 
 // The time's name, or with "-2", "-3" ... when a program received in the same second has it.
@@ -243,29 +210,34 @@ std::string unusedReceivedName() {
 
 // ---- send ----
 
-// Asks on the terminal; Ctrl-C while it waits breaks the transfer off like any other wait.
+// Asks on the terminal; Ctrl-C while it waits breaks the transfer off like any other wait. A
+// terminal hands the line over whole once Enter is pressed.
 bool askOnTerminal() {
-    std::cerr << "The calculator's program memory is full. Send anyway? [y/N] " << std::flush;
+    sayOnStandardError("The calculator's program memory is full. Send anyway? [y/N] ");
     std::string answer;
-    for (char c = 0; c != '\n';) {
-        pollfd sources[] = {{STDIN_FILENO, POLLIN, 0}, {breakOffPipe[0], POLLIN, 0}};
-        if (poll(sources, 2, -1) < 0 && errno != EINTR) break;
+    for (bool ended = false; !ended;) {
+        SourceState state = waitForSource(standardInputSource(), -1);
         if (signalCame()) {
-            std::cerr << "\n";
+            sayOnStandardError("\n");
             throw LinkInterrupted{};
         }
-        if (sources[0].revents == 0) continue;
-        ssize_t count = read(STDIN_FILENO, &c, 1);
-        if (count < 0 && errno == EINTR) continue;
+        if (state != SourceState::Ready && state != SourceState::Gone) continue;
+        char typed[256];
+        long count = readStandardInput(typed, sizeof typed);
+        if (signalCame()) continue;  // a read cut short by the break-off
         if (count <= 0) break;
-        if (c != '\n') answer += c;
+        for (long i = 0; i < count && !ended; ++i) {
+            ended = typed[i] == '\n';
+            if (!ended && typed[i] != '\r') answer += typed[i];
+        }
     }
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
 }
 
 bool goOnAfterMemoryFull(const LinkOptions& options) {
     if (options.yes || options.no) return options.yes;
-    return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1 && askOnTerminal();
+    return isTerminal(StandardStream::Input) && isTerminal(StandardStream::Error) &&
+           askOnTerminal();
 }
 
 int refusedBy(const char* what, int answer) {
@@ -317,10 +289,8 @@ int firstUnsendableValue(const ProgramValues& block) {
 }  // namespace
 
 std::string receivedFileName(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
     char name[64];
-    std::strftime(name, sizeof name, "prog-%Y%m%d-%H%M%S", &local);
+    std::strftime(name, sizeof name, "prog-%Y%m%d-%H%M%S", std::localtime(&when));
     return name + std::string(PROGRAM_FILE_EXTENSION);
 }
 
@@ -350,7 +320,7 @@ int receiveToFile(const LinkOptions& options) {
         return failed(toStandardOutput ? "receive" : output,
                       error + " (the program was received but not written)");
     }
-    if (!toStandardOutput) std::cout << output << "\n";
+    if (!toStandardOutput) writeStandardStream(StandardStream::Output, output + "\n");
     return EXIT_DONE;
 }
 

@@ -1,7 +1,8 @@
 // fxp's link verbs: one program taken from the calculator into a program file, or sent to it
 // from one, over the same line, settings and lock as the menu program's R and T. Ctrl-C, SIGTERM,
-// SIGQUIT or a hang-up at any wait breaks the transfer off: nothing is written, the line is put
-// back as it was and released, and the exit status is 128 plus the signal's number.
+// SIGQUIT or a hang-up at any wait (on Windows Ctrl-C, Ctrl-Break or the console closing) breaks
+// the transfer off: nothing is written, the line is put back as it was and released, and the exit
+// status is 128 plus the signal's number (Ctrl-C 130, a closed console 129, on Windows too).
 #pragma once
 
 #include <ctime>

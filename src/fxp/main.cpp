@@ -2,15 +2,14 @@
 // the listing, the text form both ways, and a check of each block's framing; and takes one
 // program from the calculator or sends one to it. Exit status 0 when
 // done, 1 when it failed (one line on standard error says what and why), 2 for a usage error.
-#include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "core/text/program_text.h"
 #include "core/files/program_file.h"
+#include "core/text/program_text.h"
 #include "fxp/fxp_files.h"
 #include "fxp/link_verbs.h"
+#include "platform/command_line.h"
 
 #ifndef PONTECALC_VERSION
 #define PONTECALC_VERSION "0"
@@ -54,14 +53,18 @@ struct Verb {
     int (*run)(const std::vector<std::string>& files, const Options& options);
 };
 
+void say(StandardStream stream, const std::string& text) {
+    writeStandardStream(stream, text);
+}
+
 int failed(const std::string& what, const std::string& why) {
-    std::cerr << "fxp: " << what << ": " << why << "\n";
+    say(StandardStream::Error, "fxp: " + what + ": " + why + "\n");
     return EXIT_FAILED;
 }
 
 int usage(const std::string& verb, const std::string& problem) {
-    std::cerr << "fxp" << (verb.empty() ? "" : " " + verb) << ": " << problem << " (fxp "
-              << (verb.empty() ? "" : verb + " ") << "--help)\n";
+    say(StandardStream::Error, "fxp" + (verb.empty() ? "" : " " + verb) + ": " + problem +
+                                   " (fxp " + (verb.empty() ? "" : verb + " ") + "--help)\n");
     return EXIT_USAGE;
 }
 
@@ -126,8 +129,10 @@ int runImport(const std::vector<std::string>& files, const Options& options) {
     if (!readInput(files[0], TEXT_MAX_BYTES, text, error)) return failed(shownName(files[0]), error);
     TextReading reading = textToProgram(text);
     if (!reading.valid) {
-        std::cerr << shownName(files[0]) << ":" << reading.problem.line << ":"
-                  << reading.problem.column << ": " << reading.problem.message << "\n";
+        say(StandardStream::Error, shownName(files[0]) + ":" +
+                                       std::to_string(reading.problem.line) + ":" +
+                                       std::to_string(reading.problem.column) + ": " +
+                                       reading.problem.message + "\n");
         return EXIT_FAILED;
     }
     std::string output = options.output.empty() ? importedName(files[0]) : options.output;
@@ -240,7 +245,8 @@ Ctrl-C breaks off at any moment: nothing is written and the line is released.
                       program file to standard output, and no name is printed)
   --force             replace FILE when it exists (without it, an existing FILE is refused
                       before anything is received)
-  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1)
+  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1; COM2 on
+                      Windows)
 
 A progress bar goes to standard error when it is a terminal.
 )";
@@ -254,7 +260,8 @@ sent (a refusal, a memory-full no) ends with exit status 1. Ctrl-C breaks off at
 
   --yes               send on after a memory-full answer
   --no                stop after a memory-full answer
-  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1)
+  --port DEV          the serial line (default: PONTECALC_PORT, else /dev/ttyS1; COM2 on
+                      Windows)
 
 A progress bar goes to standard error when it is a terminal.
 )";
@@ -307,7 +314,7 @@ int runVerb(const Verb& verb, const std::vector<std::string>& arguments) {
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
-            std::cout << verb.help;
+            say(StandardStream::Output, verb.help);
             return EXIT_DONE;
         } else if (takesOutput(name) && (argument == "-o" || argument == "--output")) {
             if (at + 1 == arguments.size()) return usage(name, argument + " needs a file name");
@@ -343,18 +350,18 @@ int runVerb(const Verb& verb, const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     removeTemporaryFilesOnSignals();
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = commandLineArguments(argc, argv);
     if (arguments.empty()) {
-        std::cerr << HELP;
+        say(StandardStream::Error, HELP);
         return EXIT_USAGE;
     }
     const std::string& first = arguments[0];
     if (first == "--help" || first == "-h" || first == "help") {
-        std::cout << HELP;
+        say(StandardStream::Output, HELP);
         return EXIT_DONE;
     }
     if (first == "--version") {
-        std::cout << "fxp " << PONTECALC_VERSION << "\n";
+        say(StandardStream::Output, "fxp " PONTECALC_VERSION "\n");
         return EXIT_DONE;
     }
     const Verb* verb = findVerb(first);

@@ -65,3 +65,22 @@ std::string homeDirectory();
 int currentProcessId();
 // '/' everywhere; '\' too on Windows.
 bool isPathSeparator(char c);
+
+// A name as a command line gives it: UTF-8 (on Linux, the file system's own bytes, whatever they
+// are), for programs whose file names come from the user rather than from the screen.
+struct Utf8Path {
+    std::string text;
+};
+
+FileHandle openFileForReading(const Utf8Path& path);
+// Opened so that it can be removed while it is open (a break-off's clean-up may do so).
+FileHandle createNewFile(const Utf8Path& path);
+// What is at `path`, a link itself and not what it points at; false (errno ENOENT) when nothing.
+bool pathKindOf(const Utf8Path& path, FileKind& kind);
+bool copyPermissions(const Utf8Path& path, const FileHandle& file);
+bool replaceFile(const Utf8Path& from, const Utf8Path& to);
+// Puts the file `from` in the place of `to` unless something is there (EEXIST then), in one step
+// where the file system can; `from` is gone once it succeeded.
+bool placeNewFile(const Utf8Path& from, const Utf8Path& to);
+bool removeFile(const Utf8Path& path);
+void flushDirectoryToDisk(const Utf8Path& directory);

@@ -1,7 +1,10 @@
 // Signals (Linux) and console control events (Windows) that end the run from outside, and the
-// crash path. A request to end only stores its number; the next wait sees it and the run ends
-// through the one normal way out.
+// crash path. A request to end only stores its number and wakes the waits (the handler writes to
+// a pipe every Linux wait watches, or sets the event every Windows wait watches), so the wait it
+// falls in, or the next one, sees it and the run ends through the one normal way out.
 #pragma once
+
+#include <string>
 
 // Makes termination requests (hang-up, interrupt, terminate...) store their number instead of
 // ending the process, and ignores those that only a failing call should report.
@@ -15,3 +18,22 @@ void clearTerminationRequest();
 // On a crash signal: `restore` gives the terminal back, then the handler that was installed
 // before (a sanitizer's report, say) runs, or the default action.
 void installCrashHandlers(void (*restore)());
+
+// A command-line program's transfer: while a BreakOffHandlers lives, an interrupt, terminate,
+// hang-up or quit signal (on Windows: Ctrl-C, Ctrl-Break, the console closing, logging off) is
+// stored as the termination request, the first one that came, and wakes every wait at once,
+// whenever it comes: a wait that starts after it returns at once too. At its end the handlers
+// that were there before come back; the request stays for the program to read.
+struct BreakOffHandlers {
+    BreakOffHandlers();
+    ~BreakOffHandlers();
+    BreakOffHandlers(const BreakOffHandlers&) = delete;
+    BreakOffHandlers& operator=(const BreakOffHandlers&) = delete;
+};
+
+// A command-line program's temporary file: while one is named here, a request to end that no
+// BreakOffHandlers takes (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl-C, Ctrl-Break, the
+// console closing) removes it before the program ends as the request ends it (on Windows with
+// the POSIX exit status: 130, 129 or 143). The path is UTF-8; "" names none.
+void installTemporaryFileRemoval();
+void setTemporaryFileToRemove(const std::string& path);

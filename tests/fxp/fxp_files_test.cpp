@@ -77,6 +77,19 @@ TEST_F(AtomicWriteTest, AFailureSaysWhyAndLeavesNothing) {
     EXPECT_EQ(entryCount(directory.path), 0);
 }
 
+// A name is the command line's own bytes: UTF-8, and even bytes that are no UTF-8 at all, reach
+// the file system unchanged, both ways.
+TEST_F(AtomicWriteTest, ANameReachesTheDiskAsItsOwnBytes) {
+    std::string name = directory.file("\xCF\x80 prog\xFF.fxp");
+    ASSERT_TRUE(writeFileAtomically(name, "abc", Overwrite::Refuse, error)) << error;
+    struct stat status;
+    EXPECT_EQ(lstat(name.c_str(), &status), 0);
+    std::string bytes;
+    ASSERT_TRUE(readInput(name, 100, bytes, error)) << error;
+    EXPECT_EQ(bytes, "abc");
+    EXPECT_EQ(entryCount(directory.path), 1);
+}
+
 TEST(ReadInput, RefusesWhatIsNoProgram) {
     TempDir directory;
     std::string bytes, error;

@@ -185,3 +185,54 @@ int currentProcessId() {
 bool isPathSeparator(char c) {
     return c == '/';
 }
+
+FileHandle openFileForReading(const Utf8Path& path) {
+    return FileHandle(open(path.text.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
+FileHandle createNewFile(const Utf8Path& path) {
+    return FileHandle(open(path.text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+}
+
+bool pathKindOf(const Utf8Path& path, FileKind& kind) {
+    struct stat status;
+    if (lstat(path.text.c_str(), &status) != 0) return false;
+    kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+           : S_ISDIR(status.st_mode) ? FileKind::Directory
+                                     : FileKind::Other;
+    return true;
+}
+
+bool copyPermissions(const Utf8Path& path, const FileHandle& file) {
+    struct stat old;
+    if (lstat(path.text.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;
+    return fchmod(fdOf(file), old.st_mode & 07777) == 0;
+}
+
+bool replaceFile(const Utf8Path& from, const Utf8Path& to) {
+    return rename(from.text.c_str(), to.text.c_str()) == 0;
+}
+
+// A hard link fails when the name is taken; a file system without links gets a look and a rename.
+bool placeNewFile(const Utf8Path& from, const Utf8Path& to) {
+    if (link(from.text.c_str(), to.text.c_str()) == 0) {
+        unlink(from.text.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    struct stat existing;
+    if (lstat(to.text.c_str(), &existing) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.text.c_str(), to.text.c_str()) == 0;
+}
+
+bool removeFile(const Utf8Path& path) {
+    return unlink(path.text.c_str()) == 0;
+}
+
+void flushDirectoryToDisk(const Utf8Path& directory) {
+    FileHandle entry(open(directory.text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (entry.isOpen()) fsync(fdOf(entry));
+}

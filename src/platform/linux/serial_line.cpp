@@ -21,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
+#include "termination_wake.h"
 
 namespace {
 
@@ -287,16 +288,19 @@ int serialOutputQueued() {
 
 LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int timeoutMs) {
     short events = want == LineWant::Input ? POLLIN : want == LineWant::Output ? POLLOUT : 0;
-    pollfd entries[2];
+    pollfd entries[3];
     nfds_t count = 0;
     int lineSlot = line.fd >= 0 ? static_cast<int>(count) : -1;
     if (line.fd >= 0) entries[count++] = {line.fd, events, 0};
     int sourceSlot = source.valid() ? static_cast<int>(count) : -1;
     if (source.valid()) entries[count++] = {source.fd, POLLIN, 0};
+    int wake = terminationWakeDescriptor();
+    if (wake >= 0) entries[count++] = {wake, POLLIN, 0};
 
     LineWaitResult result;
     int ready = poll(entries, count, timeoutMs);
-    if (ready < 0 && errno == EINTR) {
+    bool woken = ready > 0 && wake >= 0 && entries[count - 1].revents != 0;
+    if ((ready < 0 && errno == EINTR) || woken) {
         result.signalled = true;
         return result;
     }
@@ -317,6 +321,8 @@ LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int 
 
 namespace {
 
+// The termination request's pipe is among what every wait watches, so a signal that comes
+// between the look at the request and the wait still ends the wait at once.
 LineWaitResult waitForLineAlone(LineWant want, int timeoutMs) {
     return waitForLineOrSource(want, WaitSource{}, timeoutMs);
 }

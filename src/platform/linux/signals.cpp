@@ -1,9 +1,18 @@
-// Signals on Linux: requests to end only store their number for the next wait to see; a crash
-// gives the terminal back and then lets the handler that was there before (a sanitizer's report,
-// say) or the default action deal with the signal.
+// Signals on Linux: requests to end only store their number and write a byte to a pipe that every
+// wait watches (a signal between a look at the request and the wait's poll() still ends the
+// wait); a crash gives the terminal back and then lets the handler that was there before (a
+// sanitizer's report, say) or the default action deal with the signal.
 #include "platform/signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include "termination_wake.h"
 
 namespace {
 
@@ -22,8 +31,53 @@ constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
 void (*restoreOnCrash)() = nullptr;
 struct sigaction previousActions[NSIG];
 
+// Made once, before any handler that writes to it is installed; both ends never block.
+int wakePipe[2] = {-1, -1};
+
+void makeWakePipe() {
+    if (wakePipe[0] >= 0) return;
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+}
+
+// Safe in a signal handler.
+void wakeWaits() {
+    int savedErrno = errno;
+    if (write(wakePipe[1], "!", 1) < 0) {
+        // The pipe is full or missing: a wake-up is waiting there already, or nobody waits.
+    }
+    errno = savedErrno;
+}
+
+void drainWakePipe() {
+    char bytes[64];
+    if (wakePipe[0] < 0) return;
+    while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
 void onTerminationSignal(int signalNumber) {
     requestedSignal = signalNumber;
+    wakeWaits();
+}
+
+// A transfer's break-off keeps the first request that came.
+void onBreakOffSignal(int signalNumber) {
+    if (requestedSignal == 0) requestedSignal = signalNumber;
+    wakeWaits();
+}
+
+constexpr int BREAK_OFF_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction actionsBeforeBreakOff[std::size(BREAK_OFF_SIGNALS)];
+
+// The temporary file to remove when the program is ended from outside: a copy that the handler
+// can read at any moment, looked at only while `temporaryNamed` is set.
+char temporaryPath[4096];
+volatile std::sig_atomic_t temporaryNamed = 0;
+
+void removeTemporaryAndEnd(int signalNumber) {
+    if (temporaryNamed) unlink(temporaryPath);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
 }
 
 // A fault of the program itself (si_code > 0) comes again when the handler returns, now to the
@@ -39,7 +93,12 @@ void onCrashSignal(int signalNumber, siginfo_t* info, void*) {
 
 }  // namespace
 
+int terminationWakeDescriptor() {
+    return wakePipe[0];
+}
+
 void installTerminationHandlers() {
+    makeWakePipe();
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -57,11 +116,47 @@ int terminationRequest() {
 }
 
 void setTerminationRequest(int number) {
+    makeWakePipe();
     requestedSignal = number;
+    wakeWaits();
 }
 
 void clearTerminationRequest() {
     requestedSignal = 0;
+    drainWakePipe();
+}
+
+BreakOffHandlers::BreakOffHandlers() {
+    makeWakePipe();
+    clearTerminationRequest();
+    struct sigaction action {};
+    action.sa_handler = onBreakOffSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(BREAK_OFF_SIGNALS); ++i) {
+        sigaction(BREAK_OFF_SIGNALS[i], &action, &actionsBeforeBreakOff[i]);
+    }
+}
+
+BreakOffHandlers::~BreakOffHandlers() {
+    for (std::size_t i = 0; i < std::size(BREAK_OFF_SIGNALS); ++i) {
+        sigaction(BREAK_OFF_SIGNALS[i], &actionsBeforeBreakOff[i], nullptr);
+    }
+}
+
+void installTemporaryFileRemoval() {
+    struct sigaction action {};
+    action.sa_handler = removeTemporaryAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : BREAK_OFF_SIGNALS) {
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+void setTemporaryFileToRemove(const std::string& path) {
+    temporaryNamed = 0;
+    if (path.empty() || path.size() >= sizeof temporaryPath) return;
+    std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
+    temporaryNamed = 1;
 }
 
 void installCrashHandlers(void (*restore)()) {

@@ -1,10 +1,13 @@
-// The waits on Linux: poll() on the keyboard's descriptor and the serial line's.
+// The waits on Linux: poll() on the keyboard's descriptor and the serial line's, and on the pipe
+// a termination request wakes.
 #include "platform/wait.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "termination_wake.h"
 
 namespace {
 
@@ -13,13 +16,18 @@ constexpr short GONE_EVENTS = POLLHUP | POLLERR | POLLNVAL;
 }  // namespace
 
 SourceState waitForSource(const WaitSource& source, int timeoutMs) {
-    pollfd entry{source.fd, POLLIN, 0};
-    int ready = poll(&entry, source.valid() ? 1 : 0, timeoutMs);
+    pollfd entries[2];
+    nfds_t count = 0;
+    if (source.valid()) entries[count++] = {source.fd, POLLIN, 0};
+    int wake = terminationWakeDescriptor();
+    if (wake >= 0) entries[count++] = {wake, POLLIN, 0};
+    int ready = poll(entries, count, timeoutMs);
     if (ready < 0 && errno == EINTR) return SourceState::Signalled;
     if (ready <= 0) return SourceState::TimedOut;
+    if (wake >= 0 && entries[count - 1].revents != 0) return SourceState::Signalled;
     // A terminal that hung up can stay readable for ever without giving a byte: Gone tells the
     // caller to read what is left and then stop watching it.
-    return (entry.revents & GONE_EVENTS) != 0 ? SourceState::Gone : SourceState::Ready;
+    return (entries[0].revents & GONE_EVENTS) != 0 ? SourceState::Gone : SourceState::Ready;
 }
 
 long readSource(const WaitSource& source, char* buffer, std::size_t size) {

@@ -194,3 +194,63 @@ int currentProcessId() {
 bool isPathSeparator(char c) {
     return c == '/' || c == '\\';
 }
+
+namespace {
+
+std::wstring wideOf(const Utf8Path& path) {
+    int size = MultiByteToWideChar(CP_UTF8, 0, path.text.data(), static_cast<int>(path.text.size()),
+                                   nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, path.text.data(), static_cast<int>(path.text.size()),
+                            wide.data(), size);
+    }
+    return wide;
+}
+
+}  // namespace
+
+FileHandle openFileForReading(const Utf8Path& path) {
+    return FileHandle(opened(CreateFileW(wideOf(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr)));
+}
+
+FileHandle createNewFile(const Utf8Path& path) {
+    return FileHandle(opened(CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+bool pathKindOf(const Utf8Path& path, FileKind& kind) {
+    DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = errnoOfWin32(GetLastError());
+        return false;
+    }
+    kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+           : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? FileKind::Other
+                                                        : FileKind::Regular;
+    return true;
+}
+
+bool copyPermissions(const Utf8Path&, const FileHandle&) {
+    return true;
+}
+
+bool replaceFile(const Utf8Path& from, const Utf8Path& to) {
+    return succeeded(MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+bool placeNewFile(const Utf8Path& from, const Utf8Path& to) {
+    return succeeded(
+        MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(), MOVEFILE_WRITE_THROUGH));
+}
+
+bool removeFile(const Utf8Path& path) {
+    return succeeded(DeleteFileW(wideOf(path).c_str()));
+}
+
+void flushDirectoryToDisk(const Utf8Path&) {}

@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/serial_line.h"
+#include "platform/signals.h"
 #include "windows_support.h"
 
 namespace {
@@ -473,4 +474,22 @@ LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int 
             break;
     }
     return result;
+}
+
+namespace {
+
+LineWaitResult waitForLineAlone(LineWant want, int timeoutMs) {
+    return waitForLineOrSource(want, WaitSource{}, timeoutMs);
+}
+
+bool requestCame() {
+    return terminationRequest() != 0;
+}
+
+}  // namespace
+
+// The termination event is among what every wait watches and stays set until the request is
+// cleared, so a request that comes just before a wait still ends it at once.
+BreakOffSource signalBreakOff() {
+    return BreakOffSource{waitForLineAlone, requestCame};
 }

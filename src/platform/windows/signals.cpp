@@ -1,11 +1,14 @@
 // Requests to end the run on Windows: console control events. Ctrl-C stays a key (the console
 // delivers it as input while processed input is off, and the handler keeps it from ending the
 // process otherwise); Ctrl-Break, closing the window, logging off and shutting down store a request
-// and wake every wait through the termination event. A crash gives the console back first.
+// and wake every wait through the termination event. A crash gives the console back first. A
+// command-line program's transfer takes Ctrl-C as a request too, and outside one a program may
+// have its temporary file removed before a request ends it.
 #include <windows.h>
 
 #include <atomic>
 #include <csignal>
+#include <iterator>
 
 #include "platform/signals.h"
 #include "windows_support.h"
@@ -40,6 +43,60 @@ BOOL WINAPI onConsoleControl(DWORD event) {
         default:
             return FALSE;
     }
+}
+
+// Keeps the first request of a transfer and wakes every wait.
+void requestFirst(int number) {
+    int none = 0;
+    request.compare_exchange_strong(none, number);
+    SetEvent(terminationEvent());
+}
+
+BOOL WINAPI onTransferControl(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            requestFirst(REQUEST_INTERRUPT);
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            requestFirst(event == CTRL_CLOSE_EVENT ? REQUEST_HANGUP : REQUEST_TERMINATE);
+            Sleep(INFINITE);  // as above: the main thread leaves through main meanwhile
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+// The temporary file to remove, as a wide path the handler can read at any moment while
+// `temporaryNamed` is set. The file is open for deleting, so it goes once its handle is closed.
+wchar_t temporaryPath[32768];
+std::atomic<bool> temporaryNamed{false};
+
+// Outside a transfer a request ends the program as the POSIX signal would, the temporary file
+// removed first.
+BOOL WINAPI onControlOutsideTransfers(DWORD event) {
+    int status = 0;
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            status = 128 + REQUEST_INTERRUPT;
+            break;
+        case CTRL_CLOSE_EVENT:
+            status = 128 + REQUEST_HANGUP;
+            break;
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            status = 128 + REQUEST_TERMINATE;
+            break;
+        default:
+            return FALSE;
+    }
+    if (temporaryNamed.load()) DeleteFileW(temporaryPath);
+    // Ends at once, without the C runtime's clean-up, which the main thread may be inside.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    return TRUE;
 }
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
@@ -84,4 +141,26 @@ void installCrashHandlers(void (*restore)()) {
     previousFilter = SetUnhandledExceptionFilter(onUnhandledException);
     previousAbortHandler = std::signal(SIGABRT, onAbort);
     if (previousAbortHandler == SIG_ERR) previousAbortHandler = SIG_DFL;
+}
+
+BreakOffHandlers::BreakOffHandlers() {
+    clearTerminationRequest();
+    SetConsoleCtrlHandler(onTransferControl, TRUE);
+}
+
+BreakOffHandlers::~BreakOffHandlers() {
+    SetConsoleCtrlHandler(onTransferControl, FALSE);
+}
+
+void installTemporaryFileRemoval() {
+    terminationEvent();
+    SetConsoleCtrlHandler(onControlOutsideTransfers, TRUE);
+}
+
+void setTemporaryFileToRemove(const std::string& path) {
+    temporaryNamed.store(false);
+    if (path.empty()) return;
+    int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, temporaryPath,
+                                   static_cast<int>(std::size(temporaryPath)));
+    if (size > 0) temporaryNamed.store(true);
 }

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <string>
 
 #include "core/files/program_file.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -145,6 +147,42 @@ TEST(WindowsProgramFiles, ADirectoryInTheWayIsNoProgramFile) {
     }
     EXPECT_TRUE(programFileNames().empty());
     RemoveDirectoryW(L"DIR.fxp");
+}
+
+// A command line's names are UTF-8 and reach the disk whole, letters outside code page 437
+// included; a new name is placed only where nothing is, a replace goes over what is there, and a
+// file being written can be removed while it is still open (a break-off's clean-up does so).
+TEST(WindowsCommandLineFiles, UtfEightNamesPlaceReplaceAndRemoveWhileOpen) {
+    WorkingDirectory directory;
+    const std::string name = "\xC5\x82\xCF\x80 \xE6\x97\xA5.fxp";  // łπ 日.fxp
+    const std::wstring wide = L"\u0142\u03C0 \u65E5.fxp";
+    auto writeNew = [](const std::string& path, const std::string& bytes) {
+        FileHandle file = createNewFile(Utf8Path{path});
+        return file.isOpen() && writeToFile(file, bytes.data(), bytes.size()) &&
+               flushFileToDisk(file) && file.closeNow();
+    };
+    ASSERT_TRUE(writeNew("first.tmp", "one"));
+    ASSERT_TRUE(placeNewFile(Utf8Path{"first.tmp"}, Utf8Path{name}));
+    EXPECT_EQ(directory.names(), std::set<std::wstring>{wide});
+    EXPECT_EQ(bytesOf(wide), "one");
+    FileKind kind;
+    ASSERT_TRUE(pathKindOf(Utf8Path{name}, kind));
+    EXPECT_EQ(kind, FileKind::Regular);
+
+    ASSERT_TRUE(writeNew("second.tmp", "two"));
+    EXPECT_FALSE(placeNewFile(Utf8Path{"second.tmp"}, Utf8Path{name}));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(bytesOf(wide), "one");
+    ASSERT_TRUE(replaceFile(Utf8Path{"second.tmp"}, Utf8Path{name}));
+    EXPECT_EQ(bytesOf(wide), "two");
+
+    FileHandle open = createNewFile(Utf8Path{"third.tmp"});
+    ASSERT_TRUE(open.isOpen());
+    EXPECT_TRUE(removeFile(Utf8Path{"third.tmp"}));
+    open.closeNow();
+    EXPECT_FALSE(pathKindOf(Utf8Path{"third.tmp"}, kind));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(directory.names(), std::set<std::wstring>{wide});
 }
 
 }  // namespace

@@ -18,13 +18,13 @@ folder=${folders[0]}
 version=${folder##*/pontecalc-}
 version=${version%-windows-x64}
 
-for file in pontecalc.exe README.txt LICENSE.txt; do
+for file in pontecalc.exe fxp.exe README.txt LICENSE.txt; do
     [ -s "$folder/$file" ] || fail "$file is not in the zip"
 done
 grep -q $'^# Pontecalc\r$' "$folder/README.txt" || fail "README.txt has no CR LF line ends"
 
 # Windows' own DLLs only: nothing that would have to travel with the program.
-system_dlls='^(KERNEL32|ADVAPI32|msvcrt|USER32)\.dll$'
+system_dlls='^(KERNEL32|ADVAPI32|SHELL32|msvcrt|USER32)\.dll$'
 for exe in "$folder"/*.exe; do
     name=$(basename "$exe" .exe)
     while read -r dll; do

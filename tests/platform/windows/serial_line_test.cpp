@@ -154,6 +154,27 @@ TEST(WindowsSerialLine, ATerminationRequestEndsTheWait) {
     clearTerminationRequest();
 }
 
+// A command-line transfer takes Ctrl-C as a break-off; one that came before the wait began still
+// ends it at once, since the event stays set until the request is cleared.
+TEST(WindowsSerialLine, CtrlCBeforeABreakOffWaitEndsItAtOnce) {
+    OpenLine line("COM2");
+    ASSERT_TRUE(line.opened) << line.failure;
+    {
+        BreakOffHandlers handlers;
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+        // The handler runs on a thread of its own.
+        for (int i = 0; i < 200 && terminationRequest() == 0; ++i)
+            Sleep(10);
+        auto started = Clock::now();
+        LineWaitResult wait = signalBreakOff().wait(LineWant::Input, 5000);
+        EXPECT_TRUE(wait.signalled);
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+        EXPECT_TRUE(signalBreakOff().requested());
+        EXPECT_EQ(terminationRequest(), 2);
+    }
+    clearTerminationRequest();
+}
+
 TEST(WindowsSerialLine, AHangUpEndsTheWaitAsTheLineGone) {
     OpenLine line("COM3");
     ASSERT_TRUE(line.opened) << line.failure;
