@@ -1,6 +1,6 @@
 // The text console: an 80x25 screen of code page 437 cells with colours and a cursor, the keyboard
-// as PC key codes, line input and the beep. This layer is pure data and poll(); the terminal
-// backend (terminal.h) only copies the screen to the real terminal and feeds it keys.
+// as PC key codes, line input and the beep. This layer is pure data and the platform's waits; the
+// terminal backend only copies the screen to the real terminal and feeds it keys.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,9 @@
 
 #include "console/backend.h"
 #include "console/screen_model.h"
+#include "platform/failure.h"
+#include "platform/number_field.h"
+#include "platform/serial_line.h"
 
 enum LineEnd { NoLineEnd, WithLineEnd };
 
@@ -21,10 +24,11 @@ void moveCursor(int row, int column);
 void printText(std::string_view text, LineEnd end = NoLineEnd);
 void printNumber(long number, LineEnd end = NoLineEnd);
 void tabTo(int column);
+// Writes text from a cell on in the current colours, up to the end of its row, and leaves the
+// print position where it is.
+void writeAt(int row, int column, std::string_view text);
 void beep();
 
-// The number field form: sign position, digits, one trailing blank (7 gives " 7 ").
-std::string numberField(long number);
 
 // What the tests read: one row as its 80 code page 437 bytes, and single cells.
 std::string screenRow(int row);
@@ -33,35 +37,33 @@ const ScreenCell& screenCell(int row, int column);
 // Returns at once: "" when no key is waiting, else the next key.
 std::string pollKey();
 
-// Blocks in poll() until a key comes, and returns it.
+// Blocks until a key comes, and returns it.
 std::string waitForKey();
 
 // Prints the prompt, echoes what is typed (Backspace removes the last character), ends on Enter and
 // returns the text without the line end; the cursor then stands at column 1 of the next row.
 std::string readLine(std::string_view prompt);
 
-struct InputWait {
-    bool keyReady;       // a key is waiting (pollKey returns it)
-    short deviceEvents;  // poll() revents of the device; 0 when it did not wake the wait
-};
-
-// Blocks in poll() until a key or an event of the device comes, or timeoutMs passes (-1: never).
-InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs);
+// Paints the screen, then blocks until a key comes, the open serial line is ready as wanted or
+// gone, or timeoutMs passes (-1: never). sourceReady says a new key is waiting; keys that were
+// queued before do not end the wait.
+LineWaitResult waitForKeyOrLine(LineWant want, int timeoutMs);
 
 // Takes the first waiting Escape out of the keys typed so far and says whether there was one;
 // every other key stays queued, in order.
 bool takeEscapeKey();
+
+// The menu program's break-off: Escape typed while the line's waits watch the keyboard.
+BreakOffSource keyboardBreakOff();
 
 // Paints the screen on the terminal now. Waits do this by themselves before they block.
 void presentScreen();
 
 // Where keys come from when no terminal is attached: a descriptor that delivers keys in PC form
 // (a byte, or 0 and a scan code). The tests drive the whole program this way.
-void attachScriptKeyboard(int fd);
+void attachScriptKeyboard(WaitSource source);
 
 constexpr int EXIT_INPUT_CLOSED = 3;
 
-// Thrown by a wait when the run must end: a termination signal arrived, or the keyboard is gone.
-struct ProgramTermination {
-    int status;
-};
+// A wait throws ProgramTermination when the run must end: a termination request arrived (status
+// 128 + its number), or the keyboard is gone (EXIT_INPUT_CLOSED).

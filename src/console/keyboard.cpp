@@ -1,156 +1,180 @@
-// The keyboard and the waits: keys queue up in arrival order; every wait blocks in poll() on the
-// keyboard (and, for the link, the serial line) and paints the screen before it blocks.
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
+// The keyboard and the waits: keys queue up in arrival order; every wait blocks in the platform's
+// wait on the keyboard (and, for the link, the serial line) and paints the screen before it
+// blocks.
 #include <cstddef>
 #include <deque>
 
 #include "console/console.h"
+#include "platform/signals.h"
 
 namespace {
 
-std::deque<std::string> waitingKeys;
-TerminalHooks terminal{-1, nullptr, nullptr, nullptr};
-bool terminalAttached = false;
-int scriptFd = -1;
-bool keyboardClosed = false;
-std::string scriptPending;  // a lone 0 byte waiting for its scan code
-volatile std::sig_atomic_t terminationSignal = 0;
+// Where keys come from and those read but not yet taken.
+struct Keyboard {
+    std::deque<std::string> waitingKeys;
+    TerminalHooks terminal{};
+    bool terminalAttached = false;
+    WaitSource scriptSource{};
+    bool closed = false;
+    std::string scriptPending;  // a lone 0 byte waiting for its scan code
+};
 
-int keyboardFd() {
-    return terminalAttached ? terminal.inputFd : scriptFd;
+Keyboard keyboard;
+
+WaitSource keyboardSource() {
+    return keyboard.terminalAttached ? keyboard.terminal.input : keyboard.scriptSource;
 }
 
 void deliverKey(std::string key) {
-    waitingKeys.push_back(std::move(key));
+    keyboard.waitingKeys.push_back(std::move(key));
 }
 
 void readScriptKeys() {
     char buffer[256];
-    ssize_t count = read(scriptFd, buffer, sizeof buffer);
-    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
-        keyboardClosed = true;
+    long count = readSource(keyboard.scriptSource, buffer, sizeof buffer);
+    if (count < 0) {
+        keyboard.closed = true;
         return;
     }
-    for (ssize_t i = 0; i < count; ++i) {
-        scriptPending += buffer[i];
-        if (scriptPending.size() == 1 && scriptPending[0] == 0) continue;
-        deliverKey(std::move(scriptPending));
-        scriptPending.clear();
+    for (long i = 0; i < count; ++i) {
+        keyboard.scriptPending += buffer[i];
+        if (keyboard.scriptPending.size() == 1 && keyboard.scriptPending[0] == 0) continue;
+        deliverKey(std::move(keyboard.scriptPending));
+        keyboard.scriptPending.clear();
     }
 }
 
 // Takes whatever keys can be read without waiting.
 void readAvailableKeys() {
-    if (terminalAttached) {
-        terminal.readKeys(deliverKey);
+    if (keyboard.terminalAttached) {
+        keyboard.terminal.readKeys(deliverKey);
         return;
     }
-    if (scriptFd < 0 || keyboardClosed) return;
-    pollfd entry{scriptFd, POLLIN, 0};
-    if (poll(&entry, 1, 0) > 0) readScriptKeys();
+    if (!keyboard.scriptSource.valid() || keyboard.closed) return;
+    readScriptKeys();
 }
 
 void checkTermination() {
-    if (terminationSignal != 0) throw ProgramTermination{128 + terminationSignal};
+    if (int request = terminationRequest(); request != 0) throw ProgramTermination{128 + request};
+}
+
+// What woke a wait on the keyboard, and whether the line did too.
+struct Woken {
+    bool keyboard = false;
+    bool keyboardGone = false;
+    LineWaitResult line{};
+    bool endedByTime = false;
+};
+
+Woken blockOnKeyboard(bool watchLine, LineWant want, const WaitSource& keyboard, int timeoutMs) {
+    Woken woken;
+    if (watchLine) {
+        woken.line = waitForLineOrSource(want, keyboard, timeoutMs);
+        woken.keyboard = woken.line.sourceReady;
+        woken.keyboardGone = woken.line.sourceGone;
+        woken.endedByTime = woken.line.timedOut;
+        return woken;
+    }
+    SourceState state = waitForSource(keyboard, timeoutMs);
+    woken.keyboard = state == SourceState::Ready || state == SourceState::Gone;
+    woken.keyboardGone = state == SourceState::Gone;
+    woken.endedByTime = state == SourceState::TimedOut;
+    woken.line.signalled = state == SourceState::Signalled;
+    return woken;
+}
+
+// The one wait of the console, on the keyboard alone or on the keyboard and the line.
+LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
+    presentScreen();
+    // On a line wait, keys that were already queued stay for later and do not end the wait:
+    // counting them would make every wait return at once, again and again.
+    const std::size_t keysBefore = watchLine ? keyboard.waitingKeys.size() : 0;
+    for (;;) {
+        checkTermination();
+        if (keyboard.waitingKeys.size() <= keysBefore) readAvailableKeys();
+        bool keyboardUsable = !keyboard.closed && keyboardSource().valid();
+        LineWaitResult result;
+        if (keyboard.waitingKeys.size() > keysBefore) {
+            result.sourceReady = true;
+            return result;
+        }
+        if (!keyboardUsable && !watchLine) throw ProgramTermination{EXIT_INPUT_CLOSED};
+
+        Woken woken =
+            blockOnKeyboard(watchLine, want, keyboardUsable ? keyboardSource() : WaitSource{},
+                            timeoutMs);
+        if (woken.line.signalled) continue;  // a signal: resize or termination
+        if (woken.endedByTime) return result;
+        if (woken.keyboard) readAvailableKeys();
+        bool newKey = keyboard.waitingKeys.size() > keysBefore;
+        // A terminal that hung up stays readable for ever but gives no key: without this the
+        // wait would spin when no SIGHUP comes (a session without that controlling terminal).
+        if (!newKey && woken.keyboardGone) keyboard.closed = true;
+        result = woken.line;
+        result.sourceReady = newKey;
+        if (newKey || result.lineReady || result.lineGone) return result;
+    }
 }
 
 }  // namespace
 
-void requestTermination(int signalNumber) {
-    terminationSignal = signalNumber;
-}
-
-std::string extendedKey(int scanCode) {
-    return std::string(1, '\0') + static_cast<char>(scanCode);
-}
-
-void attachScriptKeyboard(int fd) {
-    waitingKeys.clear();
-    scriptPending.clear();
-    scriptFd = fd;
-    keyboardClosed = false;
-    terminationSignal = 0;
+void attachScriptKeyboard(WaitSource source) {
+    keyboard.waitingKeys.clear();
+    keyboard.scriptPending.clear();
+    keyboard.scriptSource = source;
+    keyboard.closed = false;
+    clearTerminationRequest();
 }
 
 void attachTerminal(const TerminalHooks& hooks) {
-    terminal = hooks;
-    terminalAttached = true;
-    waitingKeys.clear();
-    keyboardClosed = false;
+    keyboard.terminal = hooks;
+    keyboard.terminalAttached = true;
+    keyboard.waitingKeys.clear();
+    keyboard.closed = false;
 }
 
 void detachTerminal() {
-    terminalAttached = false;
+    keyboard.terminalAttached = false;
 }
 
 void presentScreen() {
-    if (terminalAttached) terminal.present();
+    if (keyboard.terminalAttached) keyboard.terminal.present();
 }
 
 void beep() {
     ++consoleScreen.bellCount;
-    if (terminalAttached) terminal.ringBell();
+    if (keyboard.terminalAttached) keyboard.terminal.ringBell();
 }
 
 std::string pollKey() {
-    if (waitingKeys.empty()) readAvailableKeys();
-    if (waitingKeys.empty()) return "";
-    std::string key = std::move(waitingKeys.front());
-    waitingKeys.pop_front();
+    if (keyboard.waitingKeys.empty()) readAvailableKeys();
+    if (keyboard.waitingKeys.empty()) return "";
+    std::string key = std::move(keyboard.waitingKeys.front());
+    keyboard.waitingKeys.pop_front();
     return key;
 }
 
-InputWait waitForKeyOrDevice(int deviceFd, short events, int timeoutMs) {
-    presentScreen();
-    // On a device wait, keys that were already queued stay for later and do not end the wait:
-    // counting them would make every wait return at once, again and again.
-    const std::size_t keysBefore = deviceFd >= 0 ? waitingKeys.size() : 0;
-    for (;;) {
-        checkTermination();
-        if (waitingKeys.size() <= keysBefore) readAvailableKeys();
-        bool keyboardUsable = !keyboardClosed && keyboardFd() >= 0;
-        if (waitingKeys.size() > keysBefore) return {true, 0};
-        if (!keyboardUsable && deviceFd < 0) throw ProgramTermination{EXIT_INPUT_CLOSED};
+LineWaitResult waitForKeyOrLine(LineWant want, int timeoutMs) {
+    return waitForInput(serialLineOpen(), want, timeoutMs);
+}
 
-        pollfd entries[2];
-        nfds_t count = 0;
-        if (deviceFd >= 0) entries[count++] = {deviceFd, events, 0};
-        int keyboardSlot = keyboardUsable ? static_cast<int>(count) : -1;
-        if (keyboardUsable) entries[count++] = {keyboardFd(), POLLIN, 0};
-
-        int ready = poll(entries, count, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;  // a signal: resize or termination
-        if (ready <= 0) return {false, 0};
-        if (keyboardSlot >= 0 && entries[keyboardSlot].revents != 0) readAvailableKeys();
-        bool newKey = waitingKeys.size() > keysBefore;
-        // A terminal that hung up stays readable for ever but gives no key: without this the
-        // wait would spin when no SIGHUP comes (a session without that controlling terminal).
-        constexpr short GONE = POLLHUP | POLLERR | POLLNVAL;
-        if (!newKey && keyboardSlot >= 0 && (entries[keyboardSlot].revents & GONE) != 0) {
-            keyboardClosed = true;
-        }
-        short deviceEvents = deviceFd >= 0 ? entries[0].revents : 0;
-        if (newKey || deviceEvents != 0) return {newKey, deviceEvents};
-    }
+BreakOffSource keyboardBreakOff() {
+    return BreakOffSource{waitForKeyOrLine, takeEscapeKey};
 }
 
 std::string waitForKey() {
     for (;;) {
         std::string key = pollKey();
         if (!key.empty()) return key;
-        waitForKeyOrDevice(-1, 0, -1);
+        waitForInput(false, LineWant::Nothing, -1);
     }
 }
 
 bool takeEscapeKey() {
     readAvailableKeys();
-    for (auto it = waitingKeys.begin(); it != waitingKeys.end(); ++it) {
+    for (auto it = keyboard.waitingKeys.begin(); it != keyboard.waitingKeys.end(); ++it) {
         if (*it == std::string(1, ESCAPE_KEY)) {
-            waitingKeys.erase(it);
+            keyboard.waitingKeys.erase(it);
             return true;
         }
     }
@@ -167,11 +191,7 @@ void eraseLastGlyph() {
         --consoleScreen.cursorRow;
         consoleScreen.cursorColumn = SCREEN_COLUMNS;
     }
-    int row = consoleScreen.cursorRow;
-    int column = consoleScreen.cursorColumn;
-    printText(" ");
-    consoleScreen.cursorRow = row;
-    consoleScreen.cursorColumn = column;
+    writeAt(consoleScreen.cursorRow, consoleScreen.cursorColumn, " ");
 }
 
 }  // namespace

@@ -70,11 +70,6 @@ void printText(std::string_view text, LineEnd end) {
     if (end == WithLineEnd) newLine();
 }
 
-std::string numberField(long number) {
-    std::string digits = std::to_string(number < 0 ? -number : number);
-    return (number < 0 ? "-" : " ") + digits + " ";
-}
-
 void printNumber(long number, LineEnd end) {
     printText(numberField(number), end);
 }
@@ -84,6 +79,16 @@ void tabTo(int column) {
     if (consoleScreen.cursorColumn > column) newLine();
     while (consoleScreen.cursorColumn < column)
         putGlyph(' ');
+}
+
+void writeAt(int row, int column, std::string_view text) {
+    ScreenCell cell = blankCell();
+    for (char byte : text) {
+        if (column > SCREEN_COLUMNS) break;
+        cell.glyph = static_cast<std::uint8_t>(byte);
+        consoleScreen.cells[row - 1][column - 1] = cell;
+        ++column;
+    }
 }
 
 std::string screenRow(int row) {

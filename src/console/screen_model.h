@@ -3,15 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/terminal.h"
+
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int READ_LINE_LIMIT = 255;
 
-struct ScreenCell {
-    std::uint8_t glyph;       // a code page 437 byte
-    std::uint8_t foreground;  // 0-15
-    std::uint8_t background;  // 0-7
-};
+// A code page 437 byte, a foreground 0-15 and a background 0-7: what the terminal paints.
+using ScreenCell = TerminalCell;
 
 struct ConsoleScreen {
     ScreenCell cells[SCREEN_ROWS][SCREEN_COLUMNS];

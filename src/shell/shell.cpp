@@ -9,23 +9,20 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "files/program_files.h"
-#include "link/transfer.h"
-#include "listing/listing.h"
-#include "store/slots.h"
+#include "core/link/link_port.h"
+#include "core/listing/listing.h"
+#include "core/store/slots.h"
+#include "platform/cp437.h"
+#include "ui/dialogue.h"
+#include "ui/program_files.h"
+#include "ui/transfer.h"
+#include "ui/viewer.h"
 
 std::string workingDirectory;
-bool directoryGuard = false;
 std::string menuChoice;
-std::string startupFailureMessage;
+RunState runState;
 
 namespace {
-
-bool exitConfirmed = false;
-
-// A copy of the store taken before each command, put back when the command fails.
-SlotStore slotStoreBefore;
 
 struct Command {
     char key;
@@ -37,13 +34,6 @@ constexpr Command COMMANDS[] = {
     {'M', modifyProgram},  {'C', loadProgram},     {'S', saveProgram},
     {'L', listFiles},      {'E', deleteProgram},   {'U', confirmExit},
 };
-
-std::string upperCased(std::string key) {
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return key;
-}
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -75,19 +65,19 @@ void drawDirectoryBox() {
     printText("\xC8" + across + "\xBC", WithLineEnd);
 }
 
+// The typed directory is made when it is not there yet. Whatever stands in the way (it exists,
+// or cannot be made) shows when the program enters it.
+void makeDirectoryIfMissing(const std::string& path) {
+    mkdir(path.c_str(), 0777);
+}
+
 void askWorkingDirectory() {
     clearScreen();
     drawDirectoryBox();
     moveCursor(10, 11);
     printText("Immetti la directory di lavoro..(Es:C:\\CASIO)");
     workingDirectory = readLine("");
-    if (!workingDirectory.empty()) {
-        directoryGuard = true;
-        if (mkdir(typedPath(workingDirectory).c_str(), 0777) != 0) {
-            handleSystemError("impossibile creare la directory " + workingDirectory);
-        }
-        directoryGuard = false;
-    }
+    if (!workingDirectory.empty()) makeDirectoryIfMissing(typedPath(workingDirectory));
     setColors(7, 0);
 }
 
@@ -102,21 +92,18 @@ void drawSlotLine(int row) {
     printText("", WithLineEnd);
 }
 
+// Every command leaves the slots as they were when it fails: what it reads is collected apart
+// and stored only at its successful end.
 void runCommand(void (*command)()) {
-    slotStoreBefore = slotStore;
     try {
         command();
     } catch (const SystemFailure& failure) {
-        slotStore = slotStoreBefore;
-        beep();
-        tabTo(16);
-        printText("ERRORE: " + failure.what, WithLineEnd);
-        waitAnyKey();
+        reportFailure(failure);
     }
 }
 
 void mainLoop() {
-    while (!exitConfirmed) {
+    while (!runState.exitConfirmed) {
         showMainMenu();
         for (const Command& command : COMMANDS) {
             if (menuChoice == std::string(1, command.key)) {
@@ -127,7 +114,7 @@ void mainLoop() {
     }
 }
 
-void startUp(const std::vector<std::string>& arguments) {
+void startUp(const std::vector<std::string>& arguments, const SlotStore* startingSlots) {
     clearScreen();
     workingDirectory = joined(arguments);
     std::string path = workingDirectory;
@@ -138,39 +125,33 @@ void startUp(const std::vector<std::string>& arguments) {
     setColors(10, 1);
     if (chdir(path.c_str()) != 0) {
         int error = errno;
-        startupFailureMessage =
+        runState.startupFailureMessage =
             "pontecalc: impossibile entrare nella directory " + path + ": " + std::strerror(error);
-        throw SystemFailure{startupFailureMessage};
+        throw SystemFailure{runState.startupFailureMessage};
     }
     initSlotStore();
+    if (startingSlots != nullptr) slotStore = *startingSlots;
     buildTokenTable();
 }
 
 }  // namespace
 
-std::string systemReason(int errorNumber) {
-    return utf8ToCp437(std::strerror(errorNumber));
-}
-
-void handleFailure(std::string_view what) {
-    if (directoryGuard) return;
-    throw SystemFailure{std::string(what)};
-}
-
-void handleSystemError(std::string_view what) {
-    handleFailure(std::string(what) + ": " + systemReason(errno));
-}
-
-int pontecalcMain(const std::vector<std::string>& arguments) {
+void resetProgram() {
     resetConsole();
-    exitConfirmed = false;
-    directoryGuard = false;
-    startupFailureMessage.clear();
-    menuChoice.clear();
-    lastAnswer.clear();
+    closeLinkPort(CloseMode::Discard);
+    initSlotStore();
     selectedSlot = 0;
+    lastAnswer.clear();
+    tokenTable = TokenTable{};
+    workingDirectory.clear();
+    menuChoice.clear();
+    runState = RunState{};
+}
+
+int pontecalcMain(const std::vector<std::string>& arguments, const SlotStore* startingSlots) {
+    resetProgram();
     try {
-        startUp(arguments);
+        startUp(arguments, startingSlots);
         mainLoop();
     } catch (const SystemFailure&) {
         return 1;
@@ -214,23 +195,8 @@ void showMainMenu() {
     menuChoice = upperCased(waitForKey());
 }
 
-void askYesNo() {
-    for (;;) {
-        std::string key = upperCased(waitForKey());
-        if (key == "S" || key == "Y" || key == "N") {
-            lastAnswer = key;
-            return;
-        }
-    }
-}
-
-void waitAnyKey() {
-    printText("Premi <Return> per Continuare ", WithLineEnd);
-    waitForKey();
-}
-
 void modifyProgram() {
-    tabTo(15);
+    tabTo(TITLE_COLUMN);
     printText("Modifica di un programma", WithLineEnd);
 }
 
@@ -248,6 +214,6 @@ void confirmExit() {
         // A terminal without a screen of its own for full-screen programs (the Linux console)
         // keeps what was painted last, so the cleared screen is painted before the end.
         presentScreen();
-        exitConfirmed = true;
+        runState.exitConfirmed = true;
     }
 }

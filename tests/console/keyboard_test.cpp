@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "platform/signals.h"
 #include "support/scenario.h"
 
 namespace {
@@ -10,7 +11,7 @@ struct KeyboardTest : ::testing::Test {
     ScriptedKeyboard keyboard;
     void SetUp() override {
         resetConsole();
-        attachScriptKeyboard(keyboard.readFd);
+        attachScriptKeyboard(WaitSource{keyboard.readFd});
     }
 };
 
@@ -68,7 +69,7 @@ TEST_F(KeyboardTest, AClosedKeyboardEndsAWaitInsteadOfHangingIt) {
 int emptyReadsOfAGoneTerminal = 0;
 void readNothing(void (*)(std::string)) {
     // Ends a wait that would otherwise spin for ever, with a status the test tells apart.
-    if (++emptyReadsOfAGoneTerminal == 1000) requestTermination(10);
+    if (++emptyReadsOfAGoneTerminal == 1000) setTerminationRequest(10);
 }
 void paintNothing() {}
 
@@ -76,7 +77,7 @@ TEST_F(KeyboardTest, AHungUpTerminalEndsAWaitInsteadOfSpinning) {
     ScriptedKeyboard line;
     line.close();  // the far end is gone: the descriptor polls as hung up
     emptyReadsOfAGoneTerminal = 0;
-    attachTerminal({line.readFd, readNothing, paintNothing, paintNothing});
+    attachTerminal({WaitSource{line.readFd}, readNothing, paintNothing, paintNothing});
     int status = 0;
     try {
         waitForKey();
@@ -89,7 +90,7 @@ TEST_F(KeyboardTest, AHungUpTerminalEndsAWaitInsteadOfSpinning) {
 }
 
 TEST_F(KeyboardTest, ATerminationRequestEndsTheNextWait) {
-    requestTermination(15);
+    setTerminationRequest(15);
     EXPECT_THROW(waitForKey(), ProgramTermination);
 }
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "files/program_file.h"
+#include "core/files/program_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "shell/shell.h"
-#include "store/slots.h"
+#include "core/store/slots.h"
 #include "support/scenario.h"
 
 namespace {
@@ -125,8 +125,8 @@ TEST(StartUp, AMissingDirectoryInTheTailEndsTheProgramAndCreatesNothing) {
     TempDir dir;
     EXPECT_EQ(runProgram({dir.file("nowhere")}, "U"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
-    EXPECT_NE(startupFailureMessage.find(dir.file("nowhere")), std::string::npos);
-    EXPECT_NE(startupFailureMessage.find("No such file or directory"), std::string::npos);
+    EXPECT_NE(runState.startupFailureMessage.find(dir.file("nowhere")), std::string::npos);
+    EXPECT_NE(runState.startupFailureMessage.find("No such file or directory"), std::string::npos);
 }
 
 TEST(StartUp, ATypedPathThatCanBeNeitherCreatedNorEnteredEndsTheProgram) {
@@ -135,13 +135,10 @@ TEST(StartUp, ATypedPathThatCanBeNeitherCreatedNorEnteredEndsTheProgram) {
     std::filesystem::current_path(dir.path);
     EXPECT_EQ(runProgram({}, "plain/sub" + ENTER), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("plain/sub")));
-    EXPECT_NE(startupFailureMessage.find("plain/sub"), std::string::npos);
+    EXPECT_NE(runState.startupFailureMessage.find("plain/sub"), std::string::npos);
 }
 
-TEST(FailurePolicy, HandleFailureIsSkippedOnlyWhileTheDirectoryGuardIsSet) {
-    directoryGuard = true;
-    EXPECT_NO_THROW(handleFailure("ignored"));
-    directoryGuard = false;
+TEST(FailurePolicy, HandleFailureAlwaysThrowsItsText) {
     try {
         handleFailure("impossibile aprire X.fxp: No such file or directory");
         FAIL();

@@ -66,7 +66,7 @@ int runProgram(const std::vector<std::string>& arguments, ScriptedKeyboard& keyb
     std::error_code error;
     auto before = std::filesystem::current_path(error);
     if (error) before = std::filesystem::temp_directory_path();
-    attachScriptKeyboard(keyboard.readFd);
+    attachScriptKeyboard(WaitSource{keyboard.readFd});
     int status = pontecalcMain(arguments);
     std::filesystem::current_path(before);
     return status;

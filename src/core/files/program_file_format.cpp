@@ -1,0 +1,202 @@
+// The text of a program file: the writer's exact form, and a lenient reader that refuses anything
+// it cannot read whole, saying on which line and why.
+#include <algorithm>
+#include <iterator>
+
+#include "platform/cp437.h"
+#include "platform/number_field.h"
+#include "core/files/program_file.h"
+
+namespace {
+
+constexpr char DOS_END_OF_FILE = '\x1A';
+constexpr long VALUE_MIN = -32768;
+constexpr long VALUE_MAX = 32767;
+// Digits beyond every limit are not added up any further, so no number can overflow.
+constexpr long SATURATED = 1'000'000;
+// How much of a refused number the message quotes.
+constexpr std::size_t SHOWN_BYTES = 16;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool endsNumber(char c) {
+    return isBlank(c) || c == ',' || c == DOS_END_OF_FILE;
+}
+
+enum class Scan { Number, End, Problem };
+
+struct Token {
+    std::string_view text;
+    int line = 0;
+};
+
+// Walks the bytes one number at a time, counting lines. Numbers are parted by blanks and line
+// ends; a comma may stand between two numbers, but not before the first or twice in a row, since
+// an empty field would shift every later value.
+struct NumberScanner {
+    explicit NumberScanner(std::string_view text) : bytes(text) {}
+
+    std::string_view bytes;
+    std::size_t at = 0;
+    int line = 1;
+    bool afterNumber = false;
+    std::string problem;
+
+    Scan next(Token& token) {
+        bool commaAllowed = afterNumber;
+        while (at < bytes.size()) {
+            char c = bytes[at];
+            if (c == DOS_END_OF_FILE) break;
+            if (c == ',') {
+                if (!commaAllowed) {
+                    problem = "manca un valore prima della virgola";
+                    return Scan::Problem;
+                }
+                commaAllowed = false;
+            } else if (!isBlank(c)) {
+                std::size_t start = at;
+                while (at < bytes.size() && !endsNumber(bytes[at]))
+                    ++at;
+                token = {bytes.substr(start, at - start), line};
+                afterNumber = true;
+                return Scan::Number;
+            } else if (c == '\n') {
+                ++line;
+            }
+            ++at;
+        }
+        at = bytes.size();
+        return Scan::End;
+    }
+};
+
+enum class NumberKind { Whole, Fraction, NotNumber };
+
+struct ParsedNumber {
+    NumberKind kind = NumberKind::NotNumber;
+    long value = 0;
+};
+
+std::size_t skipDigits(std::string_view text, std::size_t at) {
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at;
+}
+
+// A whole number is an optional sign and digits. A decimal fraction or an exponent is a number
+// too, but one no slot can hold, and it is told apart so the message can say so.
+ParsedNumber parseNumber(std::string_view text) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    std::size_t digitsStart = at;
+    long value = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        value = std::min(value * 10 + (text[at] - '0'), SATURATED);
+    }
+    bool hasDigits = at > digitsStart;
+    if (at == text.size() && hasDigits) return {NumberKind::Whole, negative ? -value : value};
+    if (at < text.size() && text[at] == '.') {
+        std::size_t fractionStart = ++at;
+        at = skipDigits(text, at);
+        hasDigits = hasDigits || at > fractionStart;
+    }
+    if (!hasDigits) return {};
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        std::size_t exponentStart = at;
+        at = skipDigits(text, at);
+        if (at == exponentStart) return {};
+    }
+    if (at != text.size()) return {};
+    return {NumberKind::Fraction, 0};
+}
+
+// The number as the message quotes it: screen text, cut short when long.
+std::string shown(std::string_view text) {
+    if (text.size() <= SHOWN_BYTES) return utf8ToCp437(text);
+    return utf8ToCp437(text.substr(0, SHOWN_BYTES)) + "...";
+}
+
+ProgramFileReading refused(int line, std::string problem) {
+    ProgramFileReading reading;
+    reading.problemLine = line;
+    reading.problem = std::move(problem);
+    return reading;
+}
+
+// What keeps a token from being a whole number ("" when it is one), quoting it as given.
+std::string notWholeNumber(const ParsedNumber& number, const std::string& quoted) {
+    if (number.kind == NumberKind::NotNumber) return quoted + " non \x8A un numero";
+    if (number.kind == NumberKind::Fraction) return quoted + " non \x8A un numero intero";
+    return "";
+}
+
+std::string numberLine(long number) {
+    return numberField(number) + "\r\n";
+}
+
+}  // namespace
+
+ProgramFileReading readProgramFile(std::string_view bytes) {
+    NumberScanner scanner(bytes);
+    Token token;
+    Scan scan = scanner.next(token);
+    if (scan == Scan::Problem) return refused(scanner.line, scanner.problem);
+    if (scan == Scan::End) return refused(scanner.line, "il file \x8A vuoto");
+
+    ParsedNumber length = parseNumber(token.text);
+    std::string lengthText = "la lunghezza " + shown(token.text);
+    std::string problem = notWholeNumber(length, lengthText);
+    if (!problem.empty()) return refused(token.line, problem);
+    if (length.value < 0) return refused(token.line, lengthText + " \x8A negativa");
+    if (length.value > SLOT_CAPACITY) {
+        return refused(token.line, lengthText + " supera " + std::to_string(SLOT_CAPACITY));
+    }
+
+    ProgramFileReading reading;
+    reading.length = static_cast<int>(length.value);
+    int count = reading.length + 1;
+    reading.values.reserve(std::min(count, SLOT_CAPACITY));
+    for (int index = 0; index < count; ++index) {
+        scan = scanner.next(token);
+        if (scan == Scan::Problem) return refused(scanner.line, scanner.problem);
+        if (scan == Scan::End) {
+            return refused(scanner.line, "il file finisce dopo " + std::to_string(index) + " dei " +
+                                             std::to_string(count) + " valori");
+        }
+        ParsedNumber value = parseNumber(token.text);
+        std::string valueText = "il valore " + shown(token.text);
+        problem = notWholeNumber(value, valueText);
+        if (!problem.empty()) return refused(token.line, problem);
+        if (value.value < VALUE_MIN || value.value > VALUE_MAX) {
+            return refused(token.line, valueText + " \x8A fuori da -32768..32767");
+        }
+        if (index < SLOT_CAPACITY) reading.values.push_back(static_cast<std::int16_t>(value.value));
+    }
+    reading.valid = true;
+    return reading;
+}
+
+std::string programFileText(const ProgramSlot& slot) {
+    int length = std::clamp(slot.length, 0, SLOT_CAPACITY);
+    std::string text = numberLine(length);
+    for (int index = 0; index <= length; ++index) {
+        text += numberLine(index < SLOT_CAPACITY ? slot.values[index] : 0);
+    }
+    return text;
+}
+
+void storeProgramFile(const ProgramFileReading& reading, const std::string& name,
+                      ProgramSlot& slot) {
+    std::size_t count = std::min(reading.values.size(), std::size(slot.values));
+    std::copy_n(reading.values.begin(), count, slot.values);
+    slot.length = reading.length;
+    slot.name = name;
+    slot.state = Occupied;
+}

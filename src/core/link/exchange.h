@@ -1,0 +1,39 @@
+// The exchange steps of the two transfers, free of any screen: each reads or writes the open line
+// (whose waits watch the break-off source given at the open) and reports a block's progress
+// through a small callback.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "core/link/link_port.h"
+
+// Ten reports a second keep a count alive without the screen work slowing the line.
+constexpr int PROGRESS_REDRAW_MS = 100;
+
+// Hands a moving block's count to a callback: the first offer, then at most one an interval.
+struct ProgressPacer {
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit ProgressPacer(std::function<void(int done)> report,
+                           Clock clock = std::chrono::steady_clock::now);
+
+    // Whether an offer would be reported now.
+    bool due() const;
+    void offer(int done);
+
+    std::function<void(int done)> report;
+    Clock clock;
+    bool reported = false;
+    std::chrono::steady_clock::time_point lastReport{};
+};
+
+// Skips everything the calculator sends before its start byte.
+void waitForStart();
+TransferHeader readHeader();
+// Reads `length` bytes into block, offering the count before each one.
+void readBlock(std::int16_t* block, int length, ProgressPacer& progress);
+// Sends the values as bytes, then waits until the port has put them all on the wire. The count
+// follows the bytes that have left the port, not those handed to its driver, which takes a whole
+// program at once; so it keeps counting while the driver sends the rest on.
+void sendBlock(const std::int16_t* values, int length, ProgressPacer& progress);

@@ -1,0 +1,20 @@
+// The slot store.
+#include "core/store/slots.h"
+
+SlotStore slotStore;
+int selectedSlot = 0;
+std::string lastAnswer;
+
+ProgramSlot& currentSlot() {
+    return slotStore.slots[selectedSlot];
+}
+
+void initSlotStore() {
+    for (ProgramSlot& slot : slotStore.slots) {
+        slot.state = Empty;
+        slot.length = 0;
+        slot.name.clear();
+        for (std::int16_t& value : slot.values)
+            value = 0;
+    }
+}

@@ -1,0 +1,31 @@
+// The program store: eight memory slots that hold calculator programs for as long as the program
+// runs, and the shared outcomes that the slot prompts and questions leave behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int SLOT_COUNT = 8;
+constexpr int SLOT_CAPACITY = 4096;
+
+enum SlotState { Empty = -1, Occupied = 0 };
+
+struct ProgramSlot {
+    SlotState state;
+    int length;        // program bytes held: values 0 to length - 1
+    std::string name;  // code page 437 text, shown in the menu and naming the slot's file
+    std::int16_t values[SLOT_CAPACITY];
+};
+
+struct SlotStore {
+    ProgramSlot slots[SLOT_COUNT];
+};
+
+extern SlotStore slotStore;
+extern int selectedSlot;        // the slot chosen by the last slot prompt
+extern std::string lastAnswer;  // "S", "Y" or "N": the last yes/no outcome
+
+// The slot chosen by the last prompt.
+ProgramSlot& currentSlot();
+
+void initSlotStore();

@@ -1,0 +1,124 @@
+// Code page 437 to Unicode and back.
+#include "platform/cp437.h"
+
+#include <array>
+
+namespace {
+
+// Bytes 0-31 and 127-255; 32-126 are ASCII.
+constexpr char32_t LOW_GLYPHS[32] = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+
+constexpr char32_t HIGH_GLYPHS[128] = {
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0'};
+
+constexpr std::array<char32_t, 256> allGlyphs() {
+    std::array<char32_t, 256> glyphs{};
+    for (int byte = 0; byte < 256; ++byte) {
+        glyphs[byte] = byte < 32     ? LOW_GLYPHS[byte]
+                       : byte < 127  ? static_cast<char32_t>(byte)
+                       : byte == 127 ? U'\u2302'
+                                     : HIGH_GLYPHS[byte - 128];
+    }
+    return glyphs;
+}
+
+constexpr std::array<char32_t, 256> GLYPHS = allGlyphs();
+
+// Decodes one UTF-8 character at text[i], moving i past it; -1 for a broken sequence.
+long decodeUtf8(std::string_view text, std::size_t& i) {
+    auto lead = static_cast<unsigned char>(text[i++]);
+    if (lead < 0x80) return lead;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (extra < 0 || lead > 0xF4) return -1;
+    long value = lead & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= text.size()) return -1;
+        auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) return -1;
+        value = (value << 6) | (next & 0x3F);
+        ++i;
+    }
+    return value;
+}
+
+}  // namespace
+
+char32_t cp437ToUnicode(unsigned char byte) {
+    return GLYPHS[byte];
+}
+
+int unicodeToCp437(char32_t character) {
+    if (character >= 32 && character < 127) return static_cast<int>(character);
+    for (int k = 0; k < 128; ++k) {
+        if (HIGH_GLYPHS[k] == character) return 128 + k;
+    }
+    return -1;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string cp437ToUtf8(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        // Text keeps its ASCII bytes, control bytes included; only the upper half is converted.
+        if (byte < 128) {
+            out += c;
+        } else {
+            appendUtf8(out, cp437ToUnicode(byte));
+        }
+    }
+    return out;
+}
+
+std::string utf8ToCp437(std::string_view text, char replacement) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        long character = decodeUtf8(text, i);
+        int byte = character < 0     ? -1
+                   : character < 128 ? static_cast<int>(character)
+                                     : unicodeToCp437(static_cast<char32_t>(character));
+        if (byte >= 0) {
+            out += static_cast<char>(byte);
+        } else if (replacement != 0) {
+            out += replacement;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,270 @@
+// The serial line to the calculator on POSIX termios: opened exclusively, raw at 9600 baud 8N2,
+// read through poll() together with the keyboard, closed with the device's own settings put back.
+#include "platform/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/failure.h"
+
+namespace {
+
+constexpr const char* DEFAULT_LINK_DEVICE = "/dev/ttyS1";
+constexpr std::size_t MAX_LISTED_DEVICES = 8;
+constexpr short GONE_EVENTS = POLLHUP | POLLERR | POLLNVAL;
+
+// Everything the open line holds; closeSerialLine gives each part back in reverse order.
+struct LinuxLine {
+    int fd = -1;
+    std::string device;  // as the file system names it
+    bool locked = false;
+    bool exclusive = false;
+    bool settingsSaved = false;
+    termios savedSettings{};
+};
+
+LinuxLine line;
+
+std::string deviceText() {
+    return utf8ToCp437(line.device);
+}
+
+// Puts the reason of a failed step where the caller reads it and says the step failed.
+bool failed(std::string& failure, const std::string& what) {
+    failure = what;
+    return false;
+}
+
+bool systemError(std::string& failure, const std::string& what) {
+    return failed(failure, what + ": " + systemReason(errno));
+}
+
+SerialTransfer brokenLine(const std::string& what) {
+    return SerialTransfer{0, true, what};
+}
+
+// A serial port of the 8250 family exists as a device node even without its hardware; the kernel
+// then reports the port type 0 ("unknown"). Those are left out of the suggestions.
+bool serialHardwarePresent(const std::string& name) {
+    std::ifstream type("/sys/class/tty/" + name + "/type");
+    int portType = -1;
+    if (!(type >> portType)) return true;
+    return portType != 0;
+}
+
+std::string presentSerialDevices() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+        std::string name = entry.path().filename().string();
+        bool serial = name.rfind("ttyS", 0) == 0 || name.rfind("ttyUSB", 0) == 0 ||
+                      name.rfind("ttyACM", 0) == 0;
+        if (serial && serialHardwarePresent(name)) names.push_back("/dev/" + name);
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < MAX_LISTED_DEVICES; ++i) {
+        text += (i == 0 ? "" : ", ") + names[i];
+    }
+    if (names.size() > MAX_LISTED_DEVICES) text += ", ...";
+    return text;
+}
+
+bool reportOpenFailure(int openError, bool chosenByUser, std::string& failure) {
+    if (openError == EBUSY) {
+        return failed(failure, "linea " + deviceText() + " in uso da un altro programma");
+    }
+    std::string what = "impossibile aprire " + deviceText() + ": " + systemReason(openError);
+    bool missing =
+        openError == ENOENT || openError == ENXIO || openError == ENODEV || openError == EIO;
+    if (!chosenByUser && missing) {
+        std::string present = presentSerialDevices();
+        what += present.empty() ? ". Nessuna linea seriale presente"
+                                : ". Linee seriali presenti: " + present;
+        what += ". PONTECALC_PORT sceglie un'altra linea";
+    }
+    return failed(failure, what);
+}
+
+termios rawLineSettings(const termios& current) {
+    termios settings = current;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                               ICRNL | IXON | IXOFF | IXANY | INPCK | IGNPAR);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);
+    settings.c_cflag |= CS8 | CSTOPB | CREAD | CLOCAL;
+    // One byte makes a read complete; with O_NONBLOCK an empty line gives EAGAIN, so a read of
+    // 0 bytes can only mean the device has gone.
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    cfsetispeed(&settings, B9600);
+    cfsetospeed(&settings, B9600);
+    return settings;
+}
+
+bool settingsTaken(const termios& wanted, const termios& actual) {
+    const tcflag_t inputBits =
+        IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK;
+    const tcflag_t controlBits = CSIZE | PARENB | CSTOPB | CREAD | CLOCAL | CRTSCTS;
+    const tcflag_t localBits = ECHO | ICANON | ISIG | IEXTEN;
+    return (actual.c_iflag & inputBits) == (wanted.c_iflag & inputBits) &&
+           (actual.c_oflag & OPOST) == (wanted.c_oflag & OPOST) &&
+           (actual.c_cflag & controlBits) == (wanted.c_cflag & controlBits) &&
+           (actual.c_lflag & localBits) == (wanted.c_lflag & localBits) &&
+           cfgetispeed(&actual) == B9600 && cfgetospeed(&actual) == B9600 &&
+           actual.c_cc[VMIN] == wanted.c_cc[VMIN] && actual.c_cc[VTIME] == wanted.c_cc[VTIME];
+}
+
+bool acquireLine(const std::string& device, bool chosenByUser, std::string& failure) {
+    line.device = device;
+    line.fd = open(line.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (line.fd < 0) return reportOpenFailure(errno, chosenByUser, failure);
+    if (!isatty(line.fd)) {
+        return failed(failure,
+                      "impossibile usare " + deviceText() + ": non \x8A una linea seriale");
+    }
+    if (flock(line.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return failed(failure, "linea " + deviceText() + " in uso da un altro programma");
+        }
+        return systemError(failure, "impossibile riservare " + deviceText());
+    }
+    line.locked = true;
+    if (ioctl(line.fd, TIOCEXCL) != 0) {
+        return systemError(failure, "impossibile riservare " + deviceText());
+    }
+    line.exclusive = true;
+    return true;
+}
+
+bool configureLine(std::string& failure) {
+    if (tcgetattr(line.fd, &line.savedSettings) != 0) {
+        return systemError(failure, "impossibile leggere le impostazioni di " + deviceText());
+    }
+    line.settingsSaved = true;
+    termios wanted = rawLineSettings(line.savedSettings);
+    if (tcsetattr(line.fd, TCSANOW, &wanted) != 0) {
+        return systemError(failure, "impossibile impostare " + deviceText());
+    }
+    termios actual{};
+    if (tcgetattr(line.fd, &actual) != 0) {
+        return systemError(failure, "impossibile leggere le impostazioni di " + deviceText());
+    }
+    if (!settingsTaken(wanted, actual)) {
+        return failed(failure, deviceText() +
+                                   " non accetta 9600 baud, 8 bit, nessuna parit\x85, 2 stop");
+    }
+    // A pseudo-terminal has no modem lines; that is no fault.
+    int modemLines = TIOCM_DTR | TIOCM_RTS;
+    if (ioctl(line.fd, TIOCMBIS, &modemLines) != 0 && errno != ENOTTY && errno != EINVAL) {
+        return systemError(failure, "impossibile attivare DTR e RTS su " + deviceText());
+    }
+    // Last of all, so nothing that waited on the line before the open can slip in.
+    if (tcflush(line.fd, TCIFLUSH) != 0) {
+        return systemError(failure, "impossibile svuotare " + deviceText());
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string defaultSerialDevice() {
+    return DEFAULT_LINK_DEVICE;
+}
+
+bool openSerialLine(const std::string& device, bool chosenByUser, std::string& failure) {
+    if (line.fd >= 0) return true;
+    line = LinuxLine{};
+    if (acquireLine(device, chosenByUser, failure) && configureLine(failure)) return true;
+    closeSerialLine(CloseMode::Discard);
+    return false;
+}
+
+void closeSerialLine(CloseMode mode) {
+    if (line.fd < 0) {
+        line = LinuxLine{};
+        return;
+    }
+    if (mode == CloseMode::Discard) {
+        tcflush(line.fd, TCOFLUSH);
+    } else {
+        tcdrain(line.fd);
+    }
+    tcflush(line.fd, TCIFLUSH);
+    if (line.settingsSaved) tcsetattr(line.fd, TCSANOW, &line.savedSettings);
+    if (line.exclusive) ioctl(line.fd, TIOCNXCL);
+    if (line.locked) flock(line.fd, LOCK_UN);
+    close(line.fd);
+    line = LinuxLine{};
+}
+
+bool serialLineOpen() {
+    return line.fd >= 0;
+}
+
+std::string serialDeviceText() {
+    return deviceText();
+}
+
+SerialTransfer readSerialAvailable(std::uint8_t* buffer, std::size_t size) {
+    ssize_t count = read(line.fd, buffer, size);
+    if (count > 0) return SerialTransfer{count, false, {}};
+    if (count == 0) return brokenLine("linea " + deviceText() + " interrotta");
+    if (errno == EAGAIN || errno == EINTR) return SerialTransfer{};
+    return brokenLine("linea " + deviceText() + " interrotta: " + systemReason(errno));
+}
+
+SerialTransfer writeSerial(const std::uint8_t* bytes, std::size_t size) {
+    ssize_t count = write(line.fd, bytes, size);
+    if (count >= 0) return SerialTransfer{count, false, {}};
+    if (errno == EAGAIN || errno == EINTR) return SerialTransfer{};
+    return brokenLine("errore di scrittura su " + deviceText() + ": " + systemReason(errno));
+}
+
+int serialOutputQueued() {
+    int queued = 0;
+    if (line.fd < 0 || ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
+    return queued;
+}
+
+LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int timeoutMs) {
+    short events = want == LineWant::Input ? POLLIN : want == LineWant::Output ? POLLOUT : 0;
+    pollfd entries[2];
+    nfds_t count = 0;
+    int lineSlot = line.fd >= 0 ? static_cast<int>(count) : -1;
+    if (line.fd >= 0) entries[count++] = {line.fd, events, 0};
+    int sourceSlot = source.valid() ? static_cast<int>(count) : -1;
+    if (source.valid()) entries[count++] = {source.fd, POLLIN, 0};
+
+    LineWaitResult result;
+    int ready = poll(entries, count, timeoutMs);
+    if (ready < 0 && errno == EINTR) {
+        result.signalled = true;
+        return result;
+    }
+    if (ready <= 0) {
+        result.timedOut = true;
+        return result;
+    }
+    if (lineSlot >= 0) {
+        result.lineReady = (entries[lineSlot].revents & events) != 0;
+        result.lineGone = !result.lineReady && (entries[lineSlot].revents & GONE_EVENTS) != 0;
+    }
+    if (sourceSlot >= 0) {
+        result.sourceReady = entries[sourceSlot].revents != 0;
+        result.sourceGone = (entries[sourceSlot].revents & GONE_EVENTS) != 0;
+    }
+    return result;
+}

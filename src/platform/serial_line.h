@@ -1,0 +1,66 @@
+// The serial line to the calculator as the operating system gives it: opened exclusively, raw at
+// 9600 baud 8N2, read and written without blocking, waited on together with an input source (the
+// keyboard), and closed with the device's own settings put back. One line is open at a time.
+// Texts of failures are code page 437 screen text ready to show ("linea X interrotta").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform_types.h"  // WaitSource: one per OS, chosen by the build
+
+// The device of the calculator's port when none is chosen ("/dev/ttyS1", "COM2").
+std::string defaultSerialDevice();
+
+// Opens and sets up the line. On failure returns false, leaves the line closed and puts the
+// reason in `failure`; when the device was not chosen by the user and is missing, the reason
+// names the serial devices present.
+bool openSerialLine(const std::string& device, bool chosenByUser, std::string& failure);
+
+// After a normal end the last bytes must leave the wire (Drain) before the old settings come
+// back; after a failure or a break-off the device may be dead and queued output is dropped.
+enum class CloseMode { Drain, Discard };
+// Closes the line if it is open; safe to call again.
+void closeSerialLine(CloseMode mode);
+bool serialLineOpen();
+// The device of the open line as screen text.
+std::string serialDeviceText();
+
+// Result of a read or write without waiting.
+struct SerialTransfer {
+    long count = 0;        // bytes moved; 0 when the line cannot take or give any now
+    bool failed = false;   // the line is gone or broken: `failure` says how
+    std::string failure;
+};
+SerialTransfer readSerialAvailable(std::uint8_t* buffer, std::size_t size);
+SerialTransfer writeSerial(const std::uint8_t* bytes, std::size_t size);
+
+// Bytes written that the port has not put on the wire yet.
+int serialOutputQueued();
+
+// What a line wait watches the line for.
+enum class LineWant { Nothing, Input, Output };
+
+struct LineWaitResult {
+    bool lineReady = false;    // the line can be read or written as wanted
+    bool lineGone = false;     // hung up or broken
+    bool sourceReady = false;  // the other source woke the wait: it can be read, or is gone
+    bool sourceGone = false;   // the other source hung up
+    bool timedOut = false;
+    bool signalled = false;    // a signal or a console event woke it
+};
+
+// Blocks until the line is ready as wanted, the line is gone, the source can be read (an
+// invalid source is not watched), timeoutMs passes (-1: never) or a signal comes.
+LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int timeoutMs);
+
+// Where a transfer's break-off comes from, and how the line's waits watch for it: the keyboard's
+// Escape in the menu program, an interrupt or terminate signal on the command line.
+struct BreakOffSource {
+    // Blocks like waitForLineOrSource, watching whatever the break-off comes through; may end
+    // the run by throwing.
+    LineWaitResult (*wait)(LineWant want, int timeoutMs);
+    // Whether a break-off was asked for since the last look.
+    bool (*requested)();
+};

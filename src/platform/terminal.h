@@ -1,0 +1,43 @@
+// The terminal backend: takes the terminal for a full-screen run, paints a frame of code page 437
+// cells in the PC colours on it and turns its keys into PC key codes. One TerminalSession owns
+// the terminal; every way out gives it back as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform_types.h"  // WaitSource: one per OS, chosen by the build
+
+struct TerminalSession {
+    TerminalSession();
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    bool ready = false;
+    std::string error;  // why the terminal could not be taken
+};
+
+struct TerminalCell {
+    std::uint8_t glyph;       // a code page 437 byte
+    std::uint8_t foreground;  // 0-15, PC palette order
+    std::uint8_t background;  // 0-7
+};
+
+// A whole screen: rows x columns cells, row by row; the cursor counts from 1 (a column past the
+// last one stands on the last).
+struct TerminalFrame {
+    const TerminalCell* cells;
+    int rows;
+    int columns;
+    int cursorRow;
+    int cursorColumn;
+};
+
+// Paints the frame; the backend keeps it to paint again after a resize.
+void paintTerminal(const TerminalFrame& frame);
+void ringTerminalBell();
+// The source the keyboard's waits watch.
+WaitSource terminalInput();
+// Hands every key that can be read without waiting to deliver, in PC form.
+void readTerminalKeys(void (*deliver)(std::string key));

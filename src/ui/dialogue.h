@@ -1,0 +1,27 @@
+// What every dialogue shares: the columns its lines start at, the yes/no reader, the key pause,
+// the notice (a beep, a message, the key pause) and the failure policy's report.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+constexpr int TITLE_COLUMN = 15;    // a command's title line
+constexpr int MESSAGE_COLUMN = 16;  // its steps and errors
+constexpr int DETAIL_COLUMN = 17;   // what a step adds: a question, a refusal, a checksum error
+
+// The key as typed with a-z made A-Z.
+std::string upperCased(std::string key);
+// Waits for S, Y or N (either case) and leaves it in lastAnswer.
+void askYesNo();
+// "Premi <Return> per Continuare " and any key.
+void waitAnyKey();
+// A beep, the message at the column (its line ended), and the key pause.
+void showNotice(int column, std::string_view message);
+// The failure policy's report of a failed command: "ERRORE: " and the reason as a notice.
+void reportFailure(const SystemFailure& failure);
+// The receiving and the sending slot prompt, and E.
+void selectDestinationSlot();
+void selectSourceSlot();
+void deleteProgram();

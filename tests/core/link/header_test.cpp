@@ -1,0 +1,94 @@
+// The 40-byte transfer header: the form the program builds, its checksum rule and the length.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/link/link_port.h"
+
+namespace {
+
+struct BuiltHeaderCase {
+    int slot;
+    int length;
+    std::uint8_t slotDigit;
+    std::uint8_t lengthHigh;
+    std::uint8_t lengthLow;
+    std::uint8_t checksum;
+};
+
+constexpr BuiltHeaderCase BUILT_HEADERS[] = {
+    {0, 0, 49, 0, 0, 158},       {0, 100, 49, 0, 100, 58}, {3, 256, 52, 1, 0, 154},
+    {7, 4095, 56, 15, 255, 137}, {2, 3, 51, 0, 3, 153},    {1, 65535, 50, 255, 255, 159},
+};
+
+int byteSum(const TransferHeader& header) {
+    int sum = 0;
+    for (std::uint8_t byte : header)
+        sum += byte;
+    return sum;
+}
+
+TEST(BuildHeader, LaysOutMarkSlotLengthFillAndChecksum) {
+    for (const BuiltHeaderCase& c : BUILT_HEADERS) {
+        SCOPED_TRACE("slot " + std::to_string(c.slot) + " length " + std::to_string(c.length));
+        TransferHeader header = buildHeader(c.slot, c.length);
+        std::vector<std::uint8_t> front(header.begin(), header.begin() + 8);
+        EXPECT_EQ(front, (std::vector<std::uint8_t>{58, 80, c.slotDigit, 0, c.lengthHigh,
+                                                    c.lengthLow, 0, 0}));
+        for (int i = 8; i <= 38; ++i)
+            EXPECT_EQ(header[i], 255) << "byte " << i;
+        EXPECT_EQ(header[39], c.checksum);
+        EXPECT_EQ(byteSum(header) % 256, 58);
+    }
+}
+
+TEST(HeaderChecksum, EveryBuiltHeaderPasses) {
+    for (int slot = 0; slot < 8; ++slot) {
+        for (int length : {0, 1, 2, 57, 58, 255, 256, 257, 4095, 4096, 65535}) {
+            EXPECT_TRUE(headerChecksumOk(buildHeader(slot, length)))
+                << "slot " << slot << " length " << length;
+        }
+    }
+}
+
+TEST(HeaderChecksum, AnyBytesPassWhenTheyAddUpTo58) {
+    TransferHeader header{};
+    for (int i = 0; i < HEADER_SIZE - 1; ++i)
+        header[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    header[39] = static_cast<std::uint8_t>((58 - byteSum(header) % 256 + 256) % 256);
+    EXPECT_TRUE(headerChecksumOk(header));
+
+    TransferHeader zeros{};
+    EXPECT_FALSE(headerChecksumOk(zeros));
+    zeros[17] = 58;
+    EXPECT_TRUE(headerChecksumOk(zeros));
+}
+
+TEST(HeaderChecksum, ChangingOneByteByLessThan256Fails) {
+    const TransferHeader good = buildHeader(5, 1234);
+    for (int position = 0; position < HEADER_SIZE; ++position) {
+        for (int change : {1, -1, 100, -200, 255, -255}) {
+            TransferHeader changed = good;
+            changed[position] = static_cast<std::uint8_t>(changed[position] + change);
+            EXPECT_FALSE(headerChecksumOk(changed))
+                << "byte " << position << " changed by " << change;
+        }
+    }
+}
+
+TEST(BlockLength, HighByteFirst) {
+    struct Case {
+        std::uint8_t high, low;
+        int length;
+    };
+    for (Case c : {Case{255, 255, 65535}, Case{0, 1, 1}, Case{1, 0, 256}, Case{0, 0, 0},
+                   Case{1, 2, 258}, Case{16, 0, 4096}}) {
+        TransferHeader header{};
+        header[4] = c.high;
+        header[5] = c.low;
+        EXPECT_EQ(blockLength(header), c.length);
+    }
+    EXPECT_EQ(blockLength(buildHeader(6, 4095)), 4095);
+}
+
+}  // namespace
