@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <future>
@@ -210,6 +211,38 @@ TEST_F(LinkPortTest, ALockHeldByAnotherProgramMakesTheOpenFail) {
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(openFailureText(), "linea " + pty.path + " in uso da un altro programma");
     close(other);
+}
+
+// A program that neither locks nor asks for the line alone, only reads it (cat, a terminal
+// program), would take the calculator's bytes: the open is refused and names it. The test's own
+// hold on the pseudo-terminal (it has the master: it is the far end) is no rival.
+TEST_F(LinkPortTest, AnotherProcessHoldingTheDeviceOpenIsRefusedByNameAndPid) {
+    int started[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        close(started[0]);
+        close(pty.master);  // else the reader would hold the far end too
+        close(pty.slave);
+        int line = open(pty.path.c_str(), O_RDONLY | O_NOCTTY);
+        if (line < 0 || dup2(line, 0) < 0) _exit(2);
+        execlp("cat", "cat", static_cast<char*>(nullptr));
+        _exit(3);
+    }
+    close(started[1]);
+    char ignored = 0;
+    EXPECT_EQ(read(started[0], &ignored, 1), 0) << "cat did not start";  // closed by the exec
+    close(started[0]);
+
+    EXPECT_EQ(openFailureText(),
+              "linea " + pty.path + " in uso da cat (PID " + std::to_string(reader) + ")");
+    EXPECT_FALSE(linkPortOpen());
+
+    kill(reader, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_EQ(openFailureText(), "") << "once cat has gone the line opens";
 }
 
 TEST_F(LinkPortTest, MissingOrUnsuitableDevicesFailWithTheDeviceAndTheReason) {
