@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "calculator.h"
 #include "console/console.h"
-#include "platform/signals.h"
 #include "core/link/link_port.h"
-#include "support/peer.h"
-#include "ui/progress.h"
 #include "core/store/slots.h"
+#include "platform/signals.h"
+#include "support/peer.h"
 #include "support/scenario.h"
+#include "ui/progress.h"
 
 namespace {
 
@@ -204,6 +205,81 @@ TEST_F(ReceiveTest, RefusedHeadersLeaveTheSlotAsItWas) {
         EXPECT_EQ(findColumn(message - 1, "Ricezione Header File "), 16);
         EXPECT_EQ(rowText(message + 1), "Premi <Return> per Continuare");
     }
+}
+
+std::string asText(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Blocks in the standard form, made by the simulator: one that adds up is stored and acknowledged,
+// one whose check byte is wrong gets 0x2B and leaves the slot as it was; a block of another form
+// is taken as it comes, whatever it adds up to.
+TEST_F(ReceiveTest, AStandardBlockIsCheckedAndACorruptedOneIsNotStored) {
+    const std::string good = asText(standardBlock({0x0D, 0xFF, 0x00, 0x3A, 0x41}));
+    std::string corrupted = good;
+    corrupted.back() = static_cast<char>(corrupted.back() + 1);
+    const std::string otherForm = bytes({0x41, 0x42, 0x43, 0x00});  // adds up to 198
+    struct Case {
+        const char* what;
+        std::string block;
+        bool stored;
+    } cases[] = {
+        {"good standard block", good, true},
+        {"standard block with a wrong check byte", corrupted, false},
+        {"block of another form", otherForm, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        CalculatorPeer fresh;
+        std::vector<PeerStep> second =
+            test.stored
+                ? goodTransfer(test.block, "NEW")
+                : std::vector<PeerStep>{waitOpen(),
+                                        send(START),
+                                        expect(READY),
+                                        send(headerFor(static_cast<int>(test.block.size()))),
+                                        expect(ACK),
+                                        send(test.block),
+                                        expect(CHECKSUM_ERROR)};
+        runWithPeer(fresh, FILL_KEYS,
+                    fillSlotZero() + std::vector<PeerStep>{typeKeys(OVERWRITE_KEYS)} + second,
+                    {dir.path});
+        EXPECT_TRUE(fresh.problems.empty()) << fresh.problems.front();
+        EXPECT_EQ(fresh.seen,
+                  READY + ACK + ACK + READY + ACK + (test.stored ? ACK : CHECKSUM_ERROR));
+        EXPECT_EQ(fresh.opens, fresh.closes);
+        const std::string& kept = test.stored ? test.block : OLD_BLOCK;
+        EXPECT_EQ(slot(0).length, static_cast<int>(kept.size()));
+        EXPECT_EQ(slotBytes(0, 0, slot(0).length), kept);
+        EXPECT_EQ(slot(0).name, test.stored ? "NEW" : "OLD");
+        if (test.stored) continue;
+
+        int message = rowWith("ERRORE CHECKSUM!!", 17);
+        ASSERT_GT(message, 0) << screenText();
+        EXPECT_EQ(findColumn(message - 1, "Ricezione programma"), 16) << screenText();
+        EXPECT_EQ(rowText(message + 1), "Premi <Return> per Continuare");
+        EXPECT_EQ(findRow("Chiama file"), 0) << "no name question\n" << screenText();
+        EXPECT_EQ(findRow("byte"), 0) << "no progress line left behind";
+        EXPECT_EQ(consoleScreen.bellCount, 2) << "the overwrite question and the error";
+    }
+}
+
+// Other senders end with a header of their own (3A 17 FF ...) that asks for no answer: it is
+// not taken for anything, neither by that receive nor by the next one.
+TEST_F(ReceiveTest, TheEndHeaderOfOtherSendersDisturbsNoReceive) {
+    const std::string first = asText(standardBlock({1, 2, 3}));
+    const std::string second = blockOf(30, 3);
+    const std::string endHeader = asText(calculatorEndHeader());
+    run(FILL_KEYS, std::vector<PeerStep>{waitOpen(), send(START), expect(READY), send(headerFor(5)),
+                                         expect(ACK), send(first), expect(ACK), send(endHeader),
+                                         pauseFor(std::chrono::milliseconds(50)),
+                                         typeKeys("UNO" + ENTER), waitClose(), typeKeys("R1")} +
+                       goodTransfer(second, "DUE"));
+    EXPECT_EQ(peer.seen, READY + ACK + ACK + READY + ACK + ACK) << "the end header got no answer";
+    EXPECT_EQ(slotBytes(0, 0, slot(0).length), first);
+    EXPECT_EQ(slot(0).name, "UNO");
+    EXPECT_EQ(slotBytes(1, 0, slot(1).length), second);
+    EXPECT_EQ(slot(1).name, "DUE");
 }
 
 // Escape at any wait for the calculator ends the transfer; whatever came in is dropped.

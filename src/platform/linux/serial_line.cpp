@@ -195,8 +195,7 @@ std::optional<LineHolder> otherProcessHolding(dev_t device) {
             if (opened.st_rdev == device) holds = true;
             if (index && major(opened.st_rdev) == PTY_MASTER_MAJOR &&
                 minor(opened.st_rdev) == PTY_MASTER_MINOR &&
-                ptyMasterFor((process.path() / "fdinfo" / fd.path().filename()).string(),
-                             *index)) {
+                ptyMasterFor((process.path() / "fdinfo" / fd.path().filename()).string(), *index)) {
                 farEnd = true;
             }
         }

@@ -100,7 +100,8 @@ std::vector<std::int16_t> values(const Bytes& block) {
 // The simulator makes its standard blocks apart from the program's code: each of them passes,
 // and moving any one byte of one (the mark, a program byte, the check byte) spoils it.
 TEST(ProgramBlockCheck, StandardBlocksPassAndAnyChangedByteIsCorruption) {
-    const Bytes programs[] = {{}, {0x00}, {0xFF, 0xFF, 0xFF}, {0x3A, 0x17, 0x0D, 0x1A}, Bytes(4094, 0x99)};
+    const Bytes programs[] = {
+        {}, {0x00}, {0xFF, 0xFF, 0xFF}, {0x3A, 0x17, 0x0D, 0x1A}, Bytes(4094, 0x99)};
     for (const Bytes& program : programs) {
         Bytes block = standardBlock(program);
         SCOPED_TRACE(hexBytes(block, 0, 8));
@@ -123,17 +124,14 @@ TEST(ProgramBlockCheck, OnlyABlockThatBeginsWithTheMarkIsChecked) {
         std::vector<std::int16_t> block;
         BlockCheck check;
     } cases[] = {
-        {{}, BlockCheck::OtherForm},
-        {{58}, BlockCheck::Good},
-        {{58, 0}, BlockCheck::Good},
-        {{58, 1}, BlockCheck::Corrupted},
-        {{58, 200, 56}, BlockCheck::Good},
-        {{59, 255}, BlockCheck::OtherForm},
-        {{0, 58}, BlockCheck::OtherForm},
-        {{10, 20, 30}, BlockCheck::OtherForm},
+        {{}, BlockCheck::OtherForm},       {{58}, BlockCheck::Good},
+        {{58, 0}, BlockCheck::Good},       {{58, 1}, BlockCheck::Corrupted},
+        {{58, 200, 56}, BlockCheck::Good}, {{59, 255}, BlockCheck::OtherForm},
+        {{0, 58}, BlockCheck::OtherForm},  {{10, 20, 30}, BlockCheck::OtherForm},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(checkProgramBlock(test.block), test.check) << ::testing::PrintToString(test.block);
+        EXPECT_EQ(checkProgramBlock(test.block), test.check)
+            << ::testing::PrintToString(test.block);
     }
 }
 

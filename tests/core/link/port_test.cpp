@@ -303,7 +303,8 @@ TEST_F(LinkPortTest, ABreakOffDiscardsWhatIsStillQueuedAndANormalEndDoesNot) {
             keyboard.type(ESCAPE);
             EXPECT_THROW(readLinkByte(), LinkInterrupted);
         }
-        closeLinkPort(CloseMode::Drain);  // as the break-off report does, after the exception is caught
+        closeLinkPort(
+            CloseMode::Drain);  // as the break-off report does, after the exception is caught
         EXPECT_EQ(outputFlushSeen(pty.master), breakOff) << (breakOff ? "break-off" : "normal end");
     }
 }
