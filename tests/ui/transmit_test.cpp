@@ -1,14 +1,24 @@
 // The T command against a scripted calculator on a pseudo-terminal: the bytes on the line for
 // every answer of the calculator, the screen lines at their columns, and the refusals.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "calculator.h"
 #include "console/console.h"
+#include "core/link/exchange.h"
 #include "core/link/link_port.h"
-#include "support/peer.h"
 #include "core/store/slots.h"
+#include "shell/shell.h"
+#include "support/peer.h"
 #include "support/scenario.h"
 
 namespace {
@@ -254,6 +264,165 @@ TEST_F(TransmitTest, ValueOutsideAByteIsRefusedBeforeAnythingGoesOut) {
                 {dir.path});
     EXPECT_TRUE(peer.problems.empty());
     EXPECT_EQ(peer.seen, START + SLOT_TWO_HEADER + PROGRAM);
+}
+
+// T against the simulator playing a receiving calculator as the real one behaves: refusals, a late
+// listener. Slots 0 and 2 hold programs from the start.
+class TransmitToSimulatorTest : public ::testing::Test {
+  protected:
+    TransmitToSimulatorTest() {
+        for (int number : {0, 2}) {
+            ProgramSlot& slot = slots.slots[number];
+            slot.state = Occupied;
+            slot.name = number == 0 ? "ZERO" : "DUE";
+            slot.length = static_cast<int>(PROGRAM_BYTES.size());
+            for (std::size_t i = 0; i < PROGRAM_BYTES.size(); ++i)
+                slot.values[i] = PROGRAM_BYTES[i];
+        }
+    }
+
+    // Runs T of the slot while the simulator plays the script. `meanwhile` runs beside them until
+    // the simulator is done, which is when the program has closed the line; then the keyboard
+    // is closed, so the program ends at its next wait for a key.
+    void transmit(int number, CalculatorScript script,
+                  const std::function<void(ScriptedKeyboard&, const std::atomic<bool>&)>&
+                      meanwhile = {}) {
+        script.role = CalculatorRole::Receive;
+        if (script.timeLimitMs < 0) script.timeLimitMs = 5000;
+        SimulatedLine line;
+        setenv("PONTECALC_PORT", line.path.c_str(), 1);
+        ScriptedKeyboard keyboard;
+        keyboard.type("T" + std::to_string(number));
+        attachScriptKeyboard(WaitSource{keyboard.readFd});
+        std::atomic<bool> done{false};
+        std::atomic<bool> ended{false};
+        std::thread calculator([&] {
+            report = playCalculator(line, script);
+            done = true;
+        });
+        std::thread keys([&] {
+            if (meanwhile) meanwhile(keyboard, done);
+            calculator.join();
+            keyboard.close();
+            // A program still waiting for the calculator is told by a hang-up.
+            auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!ended && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!ended) {
+                ADD_FAILURE() << "the program went on waiting after the calculator was done";
+                close(line.master);
+                line.master = -1;
+            }
+        });
+        EXPECT_EQ(pontecalcMain({dir.path}, &slots), EXIT_INPUT_CLOSED);
+        ended = true;
+        keys.join();
+        unsetenv("PONTECALC_PORT");
+        attachScriptKeyboard(WaitSource{});
+        EXPECT_FALSE(linkPortOpen());
+        for (int n = 0; n < SLOT_COUNT; ++n) {
+            EXPECT_EQ(slotStore.slots[n].state, slots.slots[n].state) << "slot " << n;
+            EXPECT_EQ(slotStore.slots[n].length, slots.slots[n].length) << "slot " << n;
+        }
+    }
+
+    // The dialogue's rows from the one below the slot prompt, as rowText shows them.
+    std::vector<std::string> rowsAfterPrompt(int number) const {
+        std::vector<std::string> rows;
+        int prompt = rowWith("Da quale memory slot 0 - 7  :  " + std::to_string(number), 16);
+        for (int row = prompt + 1; prompt > 0 && row <= SCREEN_ROWS && !rowText(row).empty();
+             ++row) {
+            rows.push_back(rowText(row));
+        }
+        return rows;
+    }
+
+    const Bytes PROGRAM_BYTES = {0x3A, 0x10, 0x20, 0x76};
+    TempDir dir;
+    SlotStore slots{};
+    CalculatorReport report;
+};
+
+// 0x24 to the header or to the block: nothing more goes out (the simulator fails an exchange that
+// goes on after its refusal), a beep, the refusal at column 17 and, for a slot other than 0, the
+// way to slot 0; then the key pause. Nothing is taken for success.
+TEST_F(TransmitToSimulatorTest, ARefusalEndsTheTransferAtOnceWithItsMessage) {
+    const std::string refused = at(17, "La Fx ha rifiutato il programma.");
+    const std::string hint =
+        at(17, "Forse accetta solo l'header dello slot 0: spostalo con S e C.");
+    const std::string pause = "Premi <Return> per Continuare";
+    struct Case {
+        const char* what;
+        int slot;
+        bool atHeader;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"header of slot 2", 2, true,
+         {at(16, "Trasmissione Header....."), refused, hint, pause}},
+        {"header of slot 0", 0, true, {at(16, "Trasmissione Header....."), refused, pause}},
+        {"block of slot 2", 2, false,
+         {at(16, "Trasmissione Header..........OK"), at(16, "Trasmissione programma"), refused,
+          hint, pause}},
+        {"block of slot 0", 0, false,
+         {at(16, "Trasmissione Header..........OK"), at(16, "Trasmissione programma"), refused,
+          pause}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        CalculatorScript script;
+        (test.atHeader ? script.refuseHeader : script.refuseBlock) = LINK_REFUSED;
+        transmit(test.slot, script);
+        EXPECT_TRUE(report.asAsked) << report.outcome;
+        EXPECT_EQ(report.header.size(), 40u);
+        EXPECT_EQ(report.header[2], '1' + test.slot) << "the header as it is built";
+        EXPECT_EQ(report.block, test.atHeader ? Bytes{} : PROGRAM_BYTES);
+        EXPECT_EQ(rowsAfterPrompt(test.slot), test.rows) << screenText();
+        EXPECT_EQ(consoleScreen.bellCount, 1);
+    }
+}
+
+// A calculator put in receive mode 1.2 s after the line is opened sees only the start bytes sent
+// since: the ones at 0, 0.5 and 1 s are lost, the one at 1.5 s is answered, and no further one
+// goes out (the simulator would read it as the header's first byte). Enter is pressed now and
+// then, so the key pause after the transfer ends.
+TEST_F(TransmitToSimulatorTest, TheStartByteIsRepeatedUntilALateCalculatorAnswers) {
+    CalculatorScript script;
+    script.listenAfterMs = 1200;
+    auto start = std::chrono::steady_clock::now();
+    transmit(2, script, [](ScriptedKeyboard& keyboard, const std::atomic<bool>& done) {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            keyboard.type(ENTER);
+        }
+    });
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(report.asAsked) << report.outcome;
+    EXPECT_EQ(report.block, PROGRAM_BYTES);
+    EXPECT_GE(report.startBytesIgnored, 3) << "start bytes sent before the calculator listened";
+    EXPECT_EQ(report.startBytes, report.startBytesIgnored + 1) << "one start byte answered";
+    EXPECT_LT(took, std::chrono::milliseconds(2500)) << "the repeat that was answered came late";
+}
+
+// Escape while the start byte is being repeated: the repeats stop, the line is closed and the
+// break-off is reported; only start bytes went out.
+TEST_F(TransmitToSimulatorTest, EscapeBreaksOffTheRepeatedStartByte) {
+    CalculatorScript script;
+    script.listenAfterMs = 60000;
+    transmit(2, script, [](ScriptedKeyboard& keyboard, const std::atomic<bool>&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(START_REPEAT_MS * 2 + 250));
+        keyboard.type(ESCAPE);
+    });
+    EXPECT_EQ(report.outcome, "the PC closed the line before the calculator listened");
+    // At 0, 0.5 and 1 s, then Escape at 1.25 s; a loaded machine may be late with the last one.
+    EXPECT_GE(report.startBytesIgnored, 2);
+    EXPECT_LE(report.startBytesIgnored, 3);
+    std::string starts = "ignored  16";
+    for (int i = 1; i < report.startBytesIgnored; ++i)
+        starts += " 16";
+    EXPECT_EQ(report.log, std::vector<std::string>{starts}) << "only start bytes went out";
+    EXPECT_EQ(rowsAfterPrompt(2), (std::vector<std::string>{at(16, "Trasferimento interrotto"),
+                                                           "Premi <Return> per Continuare"}))
+        << screenText();
 }
 
 }  // namespace
