@@ -66,16 +66,16 @@ struct Woken {
     bool endedByTime = false;
 };
 
-Woken blockOnKeyboard(bool watchLine, LineWant want, const WaitSource& keyboard, int timeoutMs) {
+Woken blockOnKeyboard(bool watchLine, LineWant want, const WaitSource& keys, int timeoutMs) {
     Woken woken;
     if (watchLine) {
-        woken.line = waitForLineOrSource(want, keyboard, timeoutMs);
+        woken.line = waitForLineOrSource(want, keys, timeoutMs);
         woken.keyboard = woken.line.sourceReady;
         woken.keyboardGone = woken.line.sourceGone;
         woken.endedByTime = woken.line.timedOut;
         return woken;
     }
-    SourceState state = waitForSource(keyboard, timeoutMs);
+    SourceState state = waitForSource(keys, timeoutMs);
     woken.keyboard = state == SourceState::Ready || state == SourceState::Gone;
     woken.keyboardGone = state == SourceState::Gone;
     woken.endedByTime = state == SourceState::TimedOut;

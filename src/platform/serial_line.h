@@ -64,3 +64,7 @@ struct BreakOffSource {
     // Whether a break-off was asked for since the last look.
     bool (*requested)();
 };
+
+// A program without a keyboard: an interrupt or terminate signal, stored by the handlers of
+// installTerminationHandlers, breaks a transfer off; the line's waits watch the line alone.
+BreakOffSource signalBreakOff();

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "shell/shell.h"
-#include "support/peer.h"
+#include "support/calculator_run.h"
 #include "support/scenario.h"
 #include "ui/progress.h"
 

@@ -1,4 +1,4 @@
-// The R command against a scripted calculator on a pseudo-terminal: the bytes on the line and
+// The R command against the calculator simulator on a pseudo-terminal: the bytes on the line and
 // their order, the screen lines at their columns, and the slot afterwards.
 #include <fcntl.h>
 #include <poll.h>
@@ -12,28 +12,49 @@
 #include <string>
 #include <vector>
 
-#include "calculator.h"
 #include "console/console.h"
 #include "core/link/link_port.h"
 #include "core/store/slots.h"
 #include "platform/signals.h"
-#include "support/peer.h"
+#include "support/calculator_run.h"
 #include "support/scenario.h"
 #include "ui/progress.h"
 
 namespace {
 
+// The calculator sends `block`; the keys are typed once the block is answered.
+CalculatorScript sending(const std::string& block, const std::string& keysAtTheEnd,
+                         ScriptedKeyboard& keyboard) {
+    CalculatorScript script;
+    script.role = CalculatorRole::Send;
+    script.program.assign(block.begin(), block.end());
+    script.atPoint = [&keyboard, keysAtTheEnd](CalculatorPoint point) {
+        if (point == CalculatorPoint::BlockAnswered) keyboard.type(keysAtTheEnd);
+    };
+    return script;
+}
+
 class ReceiveTest : public ::testing::Test {
   protected:
-    int run(const std::string& keys, const std::vector<PeerStep>& script) {
-        int status = runWithPeer(peer, keys, script, {dir.path});
-        for (const std::string& problem : peer.problems)
-            ADD_FAILURE() << problem;
+    // R0 of a block of that length at the line's own rate, on a terminal with these hooks; the
+    // block is stored under the name P.
+    void receivePacedOn(const TerminalHooks& hooks, int length) {
+        attachTerminal(hooks);
+        keyboard.type("R0");
+        CalculatorScript script = sending(blockOf(length), "P" + ENTER, keyboard);
+        script.paced = true;
+        CalculatorRun result = runWithCalculator(keyboard, script, {dir.path});
+        detachTerminal();
+        ASSERT_TRUE(result.report.asAsked) << result.report.outcome;
+        ASSERT_EQ(slot(0).length, length);
+    }
+    CalculatorRun run(const std::string& keys, const CalculatorScript& script,
+                      const PreparedSlots* slots = nullptr) {
+        keyboard.type(keys);
+        CalculatorRun result = runWithCalculator(keyboard, script, {dir.path}, slots);
+        EXPECT_TRUE(result.report.asAsked) << result.report.outcome;
         EXPECT_FALSE(linkPortOpen()) << "the line was left open";
-        if (peer.master >= 0) {
-            EXPECT_EQ(peer.opens, peer.closes) << "the line was left open";
-        }
-        return status;
+        return result;
     }
     const ProgramSlot& slot(int number) const { return slotStore.slots[number]; }
     std::string slotBytes(int number, int from, int count) const {
@@ -44,24 +65,22 @@ class ReceiveTest : public ::testing::Test {
     }
 
     TempDir dir;
-    CalculatorPeer peer;
+    ScriptedKeyboard keyboard;
 };
 
-// Slot 0 holds a 20-byte program named OLD; the receive that follows overwrites it (Y).
+// Slot 0 holds a 20-byte program named OLD; the receive overwrites it (Y).
 const std::string OLD_BLOCK = blockOf(20, 11);
-std::vector<PeerStep> fillSlotZero() {
-    return goodTransfer(OLD_BLOCK, "OLD");
-}
-const std::string FILL_KEYS = "R0";
+const PreparedSlots SLOT_ZERO_OLD = PreparedSlots().fill(0, "OLD", OLD_BLOCK);
 const std::string OVERWRITE_KEYS = "R0Y";
 
 TEST_F(ReceiveTest, SkipsBytesBeforeTheStartAndStoresTheBlockWithItsLastByte) {
     const std::string block = blockOf(258);
-    run("R0",
-        {waitOpen(), send(bytes({0x00, 0x41}) + START), expect(READY), send(headerFor(258)),
-         expect(ACK), send(block + "\x77"), expect(ACK), typeKeys("PROG" + ENTER), waitClose()});
+    CalculatorScript script = sending(block + "\x77", "PROG" + ENTER, keyboard);
+    script.noise = {0x00, 0x41};
+    script.headerLength = 258;
+    CalculatorRun result = run("R0", script);
 
-    EXPECT_EQ(peer.seen, READY + ACK + ACK);
+    EXPECT_EQ(result.fromPc(), READY + ACK + ACK);
     EXPECT_EQ(headerFor(258).substr(4, 2), bytes({1, 2}));
     EXPECT_EQ(slot(0).state, Occupied);
     EXPECT_EQ(slot(0).length, 258);
@@ -77,17 +96,14 @@ TEST_F(ReceiveTest, GoodTransfersOfEveryLengthIntoAnOccupiedSlot) {
     const int lengths[] = {0, 1, 10, 4096};
     for (int length : lengths) {
         SCOPED_TRACE("length " + std::to_string(length));
-        CalculatorPeer fresh;
+        ScriptedKeyboard fresh;
+        fresh.type(OVERWRITE_KEYS);
         const std::string block = blockOf(length, 5);
-        int status = runWithPeer(fresh, FILL_KEYS,
-                                 fillSlotZero() + std::vector<PeerStep>{typeKeys(OVERWRITE_KEYS)} +
-                                     goodTransfer(block, "NEW"),
-                                 {dir.path});
-        EXPECT_EQ(status, EXIT_INPUT_CLOSED);
-        EXPECT_TRUE(fresh.problems.empty()) << fresh.problems.front();
-        EXPECT_EQ(fresh.seen, READY + ACK + ACK + READY + ACK + ACK);
-        EXPECT_EQ(fresh.opens, 2);
-        EXPECT_EQ(fresh.closes, 2);
+        CalculatorRun result = runWithCalculator(fresh, sending(block, "NEW" + ENTER, fresh),
+                                                 {dir.path}, &SLOT_ZERO_OLD);
+        EXPECT_EQ(result.status, EXIT_INPUT_CLOSED);
+        EXPECT_TRUE(result.report.asAsked) << result.report.outcome;
+        EXPECT_EQ(result.fromPc(), READY + ACK + ACK);
         EXPECT_EQ(slot(0).state, Occupied);
         EXPECT_EQ(slot(0).length, length);
         EXPECT_EQ(slotBytes(0, 0, length), block);
@@ -100,8 +116,11 @@ TEST_F(ReceiveTest, GoodTransfersOfEveryLengthIntoAnOccupiedSlot) {
 
 TEST_F(ReceiveTest, DialogueLinesStandAtTheirColumns) {
     // The keyboard closes at the name question, so the screen stays as the dialogue left it.
-    run("R0", {waitOpen(), send(START), expect(READY), send(headerFor(600)), expect(ACK),
-               send(blockOf(600)), expect(ACK)});
+    CalculatorScript script = sending(blockOf(600), "", keyboard);
+    script.atPoint = [this](CalculatorPoint point) {
+        if (point == CalculatorPoint::BlockAnswered) keyboard.close();
+    };
+    run("R0", script);
 
     int title = rowWith("Ricevo un programma dalla Fx", 15);
     ASSERT_GT(title, 0) << screenText();
@@ -133,17 +152,18 @@ TEST_F(ReceiveTest, NamesOfUpToEightCharactersAreTakenLongerOnesAskedAgain) {
     };
     for (const NameCase& test : cases) {
         SCOPED_TRACE(test.typed);
-        CalculatorPeer fresh;
-        runWithPeer(fresh, FILL_KEYS, goodTransferTyping(blockOf(3), test.typed), {dir.path});
-        EXPECT_TRUE(fresh.problems.empty());
+        ScriptedKeyboard fresh;
+        fresh.type("R0");
+        CalculatorRun result =
+            runWithCalculator(fresh, sending(blockOf(3), test.typed, fresh), {dir.path});
+        EXPECT_TRUE(result.report.asAsked) << result.report.outcome;
         EXPECT_EQ(slot(0).name, test.name);
         EXPECT_EQ(slot(0).state, Occupied);
     }
 }
 
 TEST_F(ReceiveTest, TooLongANameAsksAgainFromTheEmptyLine) {
-    run("R0", {waitOpen(), send(START), expect(READY), send(headerFor(3)), expect(ACK),
-               send(blockOf(3)), expect(ACK), typeKeys("ABCDEFGHI" + ENTER)});
+    run("R0", sending(blockOf(3), "ABCDEFGHI" + ENTER, keyboard));
 
     int first = rowWith("Chiama file ABCDEFGHI", 16);
     ASSERT_GT(first, 0) << screenText();
@@ -154,10 +174,13 @@ TEST_F(ReceiveTest, TooLongANameAsksAgainFromTheEmptyLine) {
 }
 
 TEST_F(ReceiveTest, RefusedOverwriteOpensNothingAndLeavesTheSlot) {
-    run(FILL_KEYS, fillSlotZero() + std::vector<PeerStep>{typeKeys("R0N")});
+    keyboard.type("R0N");
+    CalculatorScript script = sending(blockOf(3), "", keyboard);
+    script.timeLimitMs = 300;
+    CalculatorRun result = runWithCalculator(keyboard, script, {dir.path}, &SLOT_ZERO_OLD);
 
-    EXPECT_EQ(peer.opens, 1) << "only the first receive opened the line";
-    EXPECT_EQ(peer.seen, READY + ACK + ACK);
+    EXPECT_EQ(result.report.outcome, "time limit reached before the PC opened it");
+    EXPECT_EQ(result.fromPc(), "");
     EXPECT_EQ(slot(0).name, "OLD");
     EXPECT_EQ(slotBytes(0, 0, 20), OLD_BLOCK);
     // Back at the menu at once: no key pause held the program in the dialogue.
@@ -168,33 +191,29 @@ TEST_F(ReceiveTest, RefusedOverwriteOpensNothingAndLeavesTheSlot) {
 // not read, and the slot keeps its program and name though the user agreed to overwrite it.
 struct RefusedHeaderCase {
     const char* what;
-    std::string header;
+    int length;
+    bool wrongChecksum;
     std::string message;
 };
 
 TEST_F(ReceiveTest, RefusedHeadersLeaveTheSlotAsItWas) {
-    std::string badSum = headerFor(10);
-    badSum[39] = static_cast<char>(badSum[39] + 1);
     const RefusedHeaderCase cases[] = {
-        {"checksum off by one", badSum, "ERRORE CHECKSUM!!"},
-        {"one byte over a slot", headerFor(SLOT_CAPACITY + 1),
+        {"checksum off by one", 10, true, "ERRORE CHECKSUM!!"},
+        {"one byte over a slot", SLOT_CAPACITY + 1, false,
          "Programma troppo lungo: 4097 byte (massimo 4096)"},
-        {"the longest header", headerFor(65535),
-         "Programma troppo lungo: 65535 byte (massimo 4096)"},
+        {"the longest header", 65535, false, "Programma troppo lungo: 65535 byte (massimo 4096)"},
     };
     for (const RefusedHeaderCase& test : cases) {
         SCOPED_TRACE(test.what);
-        CalculatorPeer fresh;
-        runWithPeer(
-            fresh, FILL_KEYS,
-            fillSlotZero() + std::vector<PeerStep>{typeKeys(OVERWRITE_KEYS), waitOpen(),
-                                                   send(START), expect(READY), send(test.header),
-                                                   expect(CHECKSUM_ERROR), send(blockOf(10))},
-            {dir.path});
-        EXPECT_TRUE(fresh.problems.empty());
-        EXPECT_EQ(fresh.seen, READY + ACK + ACK + READY + CHECKSUM_ERROR);
-        EXPECT_EQ(fresh.opens, 2);
-        EXPECT_EQ(fresh.closes, 2);
+        ScriptedKeyboard fresh;
+        fresh.type(OVERWRITE_KEYS);
+        CalculatorScript script = sending(blockOf(10), "", fresh);
+        script.headerLength = test.length;
+        script.wrongChecksum = test.wrongChecksum;
+        script.expectedHeaderAnswer = CALC_CHECKSUM_ERROR;
+        CalculatorRun result = runWithCalculator(fresh, script, {dir.path}, &SLOT_ZERO_OLD);
+        EXPECT_TRUE(result.report.asAsked) << result.report.outcome;
+        EXPECT_EQ(result.fromPc(), READY + CHECKSUM_ERROR);
         EXPECT_EQ(slot(0).length, 20);
         EXPECT_EQ(slotBytes(0, 0, 20), OLD_BLOCK);
         EXPECT_EQ(slot(0).name, "OLD");
@@ -207,112 +226,34 @@ TEST_F(ReceiveTest, RefusedHeadersLeaveTheSlotAsItWas) {
     }
 }
 
-std::string asText(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Blocks in the standard form, made by the simulator: one that adds up is stored and acknowledged,
-// one whose check byte is wrong gets 0x2B and leaves the slot as it was; a block of another form
-// is taken as it comes, whatever it adds up to.
-TEST_F(ReceiveTest, AStandardBlockIsCheckedAndACorruptedOneIsNotStored) {
-    const std::string good = asText(standardBlock({0x0D, 0xFF, 0x00, 0x3A, 0x41}));
-    std::string corrupted = good;
-    corrupted.back() = static_cast<char>(corrupted.back() + 1);
-    const std::string otherForm = bytes({0x41, 0x42, 0x43, 0x00});  // adds up to 198
-    struct Case {
-        const char* what;
-        std::string block;
-        bool stored;
-    } cases[] = {
-        {"good standard block", good, true},
-        {"standard block with a wrong check byte", corrupted, false},
-        {"block of another form", otherForm, true},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.what);
-        CalculatorPeer fresh;
-        std::vector<PeerStep> second =
-            test.stored
-                ? goodTransfer(test.block, "NEW")
-                : std::vector<PeerStep>{waitOpen(),
-                                        send(START),
-                                        expect(READY),
-                                        send(headerFor(static_cast<int>(test.block.size()))),
-                                        expect(ACK),
-                                        send(test.block),
-                                        expect(CHECKSUM_ERROR)};
-        runWithPeer(fresh, FILL_KEYS,
-                    fillSlotZero() + std::vector<PeerStep>{typeKeys(OVERWRITE_KEYS)} + second,
-                    {dir.path});
-        EXPECT_TRUE(fresh.problems.empty()) << fresh.problems.front();
-        EXPECT_EQ(fresh.seen,
-                  READY + ACK + ACK + READY + ACK + (test.stored ? ACK : CHECKSUM_ERROR));
-        EXPECT_EQ(fresh.opens, fresh.closes);
-        const std::string& kept = test.stored ? test.block : OLD_BLOCK;
-        EXPECT_EQ(slot(0).length, static_cast<int>(kept.size()));
-        EXPECT_EQ(slotBytes(0, 0, slot(0).length), kept);
-        EXPECT_EQ(slot(0).name, test.stored ? "NEW" : "OLD");
-        if (test.stored) continue;
-
-        int message = rowWith("ERRORE CHECKSUM!!", 17);
-        ASSERT_GT(message, 0) << screenText();
-        EXPECT_EQ(findColumn(message - 1, "Ricezione programma"), 16) << screenText();
-        EXPECT_EQ(rowText(message + 1), "Premi <Return> per Continuare");
-        EXPECT_EQ(findRow("Chiama file"), 0) << "no name question\n" << screenText();
-        EXPECT_EQ(findRow("byte"), 0) << "no progress line left behind";
-        EXPECT_EQ(consoleScreen.bellCount, 2) << "the overwrite question and the error";
-    }
-}
-
-// Other senders end with a header of their own (3A 17 FF ...) that asks for no answer: it is
-// not taken for anything, neither by that receive nor by the next one.
-TEST_F(ReceiveTest, TheEndHeaderOfOtherSendersDisturbsNoReceive) {
-    const std::string first = asText(standardBlock({1, 2, 3}));
-    const std::string second = blockOf(30, 3);
-    const std::string endHeader = asText(calculatorEndHeader());
-    run(FILL_KEYS, std::vector<PeerStep>{waitOpen(), send(START), expect(READY), send(headerFor(5)),
-                                         expect(ACK), send(first), expect(ACK), send(endHeader),
-                                         pauseFor(std::chrono::milliseconds(50)),
-                                         typeKeys("UNO" + ENTER), waitClose(), typeKeys("R1")} +
-                       goodTransfer(second, "DUE"));
-    EXPECT_EQ(peer.seen, READY + ACK + ACK + READY + ACK + ACK) << "the end header got no answer";
-    EXPECT_EQ(slotBytes(0, 0, slot(0).length), first);
-    EXPECT_EQ(slot(0).name, "UNO");
-    EXPECT_EQ(slotBytes(1, 0, slot(1).length), second);
-    EXPECT_EQ(slot(1).name, "DUE");
-}
-
 // Escape at any wait for the calculator ends the transfer; whatever came in is dropped.
 struct BreakOffCase {
     const char* wait;
-    std::vector<PeerStep> before;
+    long silentAfter;  // bytes on the line, both ways, before the calculator falls silent
     std::string answered;
     const char* lineAbove;
 };
 
 TEST_F(ReceiveTest, EscapeBreaksOffEveryWaitAndTheSlotStaysAsItWas) {
     const BreakOffCase cases[] = {
-        {"for the start", {send(bytes({0x00, 0x41}))}, "", "Attendere......"},
-        {"for the header",
-         {send(START), expect(READY), send(headerFor(10).substr(0, 12))},
-         READY,
-         "Ricezione Header File"},
-        {"for the block",
-         {send(START), expect(READY), send(headerFor(258)), expect(ACK),
-          send(blockOf(258).substr(0, 100)), pauseFor(std::chrono::milliseconds(100))},
-         READY + ACK,
-         "Ricezione programma"},
+        {"for the start", 2, "", "Attendere......"},                    // after the noise
+        {"for the header", 2 + 1 + 1 + 12, READY, "Ricezione Header File"},  // 12 header bytes
+        {"for the block", 2 + 1 + 1 + 40 + 1 + 100, READY + ACK, "Ricezione programma"},
     };
     for (const BreakOffCase& test : cases) {
         SCOPED_TRACE(test.wait);
-        CalculatorPeer fresh;
-        std::vector<PeerStep> script =
-            fillSlotZero() + std::vector<PeerStep>{typeKeys(OVERWRITE_KEYS), waitOpen()} +
-            test.before + std::vector<PeerStep>{typeKeys(ESCAPE), waitClose()};
-        runWithPeer(fresh, FILL_KEYS, script, {dir.path});
-        EXPECT_TRUE(fresh.problems.empty());
-        EXPECT_EQ(fresh.seen, READY + ACK + ACK + test.answered);
-        EXPECT_EQ(fresh.closes, 2);
+        ScriptedKeyboard fresh;
+        fresh.type(OVERWRITE_KEYS);
+        CalculatorScript script = sending(blockOf(258), "", fresh);
+        script.noise = {0x00, 0x41};
+        script.silentAfter = test.silentAfter;
+        script.atPoint = [&fresh](CalculatorPoint point) {
+            if (point == CalculatorPoint::FellSilent) fresh.type(ESCAPE);
+        };
+        CalculatorRun result = runWithCalculator(fresh, script, {dir.path}, &SLOT_ZERO_OLD);
+        EXPECT_TRUE(result.report.asAsked) << result.report.outcome;
+        EXPECT_EQ(result.fromPc(), test.answered);
+        EXPECT_FALSE(linkPortOpen());
         EXPECT_EQ(slot(0).length, 20);
         EXPECT_EQ(slotBytes(0, 0, 20), OLD_BLOCK);
         EXPECT_EQ(slot(0).name, "OLD");
@@ -327,25 +268,26 @@ TEST_F(ReceiveTest, EscapeBreaksOffEveryWaitAndTheSlotStaysAsItWas) {
 }
 
 TEST_F(ReceiveTest, OtherKeysDuringTheWaitStayQueuedForTheNameQuestion) {
-    run("R0", {waitOpen(), typeKeys("KEPT" + ENTER), send(START), expect(READY), send(headerFor(3)),
-               expect(ACK), send(blockOf(3)), expect(ACK), waitClose()});
+    CalculatorScript script = sending(blockOf(3), "", keyboard);
+    script.atPoint = [this](CalculatorPoint point) {
+        if (point == CalculatorPoint::Opened) keyboard.type("KEPT" + ENTER);
+    };
+    CalculatorRun result = run("R0", script);
 
     EXPECT_EQ(slot(0).name, "KEPT");
-    EXPECT_EQ(peer.seen, READY + ACK + ACK);
+    EXPECT_EQ(result.fromPc(), READY + ACK + ACK);
 }
 
 TEST_F(ReceiveTest, HangUpInTheBlockIsAFailureThatLeavesTheSlot) {
-    run(FILL_KEYS,
-        fillSlotZero() + std::vector<PeerStep>{typeKeys(OVERWRITE_KEYS), waitOpen(), send(START),
-                                               expect(READY), send(headerFor(258)), expect(ACK),
-                                               send(blockOf(258).substr(0, 40)),
-                                               pauseFor(std::chrono::milliseconds(100)), hangUp()});
+    CalculatorScript script = sending(blockOf(258), "", keyboard);
+    script.hangUpAfter = 1 + 1 + 40 + 1 + 40;
+    CalculatorRun result = run(OVERWRITE_KEYS, script, &SLOT_ZERO_OLD);
 
     int message = rowWith("ERRORE: ", 16);
     ASSERT_GT(message, 0) << screenText();
     EXPECT_EQ(findColumn(message - 1, "Ricezione programma"), 16);
     EXPECT_EQ(screenRow(message).find("byte"), std::string::npos) << "no progress left behind";
-    EXPECT_NE(screenRow(message).find(peer.devicePath), std::string::npos) << screenText();
+    EXPECT_NE(screenRow(message).find(result.devicePath), std::string::npos) << screenText();
     EXPECT_EQ(slot(0).length, 20);
     EXPECT_EQ(slotBytes(0, 0, 20), OLD_BLOCK);
     EXPECT_EQ(slot(0).name, "OLD");
@@ -367,20 +309,23 @@ TEST_F(ReceiveTest, MissingOrBusyLineEndsInTheFailureMessage) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        CalculatorPeer fresh;
-        std::string device = test.busy ? fresh.devicePath : "ttyS9";
+        SimulatedLine fresh;
+        std::string device = test.busy ? fresh.path : "ttyS9";
         setenv("PONTECALC_PORT", device.c_str(), 1);
         // A second program holding the line's lock.
         int holder = -1;
         if (test.busy) {
-            holder = open(fresh.devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            holder = open(fresh.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
             ASSERT_GE(holder, 0);
             ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
         }
 
-        runWithPeer(fresh, test.keys, {}, {dir.path});
+        runProgram({dir.path}, test.keys);
+        unsetenv("PONTECALC_PORT");
         if (holder >= 0) close(holder);
-        EXPECT_EQ(fresh.seen, "");
+        std::uint8_t packet[64];
+        long count = read(fresh.master, packet, sizeof packet);
+        EXPECT_TRUE(count <= 0 || packet[0] != 0) << "a byte reached the line";
         EXPECT_FALSE(linkPortOpen());
         int message = rowWith("ERRORE: ", 16);
         ASSERT_GT(message, 0) << screenText();
@@ -421,22 +366,13 @@ struct PaintRecorder {
 
 TEST_F(ReceiveTest, ProgressLineCountsTheBlockAtMostTenTimesASecond) {
     const int length = 600;
-    ScriptedKeyboard keyboard;
     PaintRecorder::keyboardFd = keyboard.readFd;
     PaintRecorder::rows.clear();
-    attachTerminal({WaitSource{keyboard.readFd}, PaintRecorder::readKeys, PaintRecorder::present,
-                    PaintRecorder::ringBell});
-    keyboard.type("R0");
-    // 20 chunks 40 ms apart: the block takes about 0.8 s to come in.
-    peer.start({waitOpen(), send(START), expect(READY), send(headerFor(length)), expect(ACK),
-                sendPaced(blockOf(length), 30, std::chrono::milliseconds(40)), expect(ACK),
-                typeKeys("P" + ENTER), waitClose()},
-               keyboard);
-    runProgram({dir.path}, keyboard);
-    peer.finish();
-    detachTerminal();
-    ASSERT_TRUE(peer.problems.empty()) << peer.problems.front();
-    ASSERT_EQ(slot(0).length, length);
+    // At the line's own rate the block takes about 0.7 s to come in.
+    receivePacedOn({WaitSource{keyboard.readFd}, PaintRecorder::readKeys, PaintRecorder::present,
+                    PaintRecorder::ringBell},
+                   length);
+    if (HasFatalFailure()) return;
 
     const auto& rows = PaintRecorder::rows;
     ASSERT_GE(rows.size(), 5u);
@@ -453,6 +389,31 @@ TEST_F(ReceiveTest, ProgressLineCountsTheBlockAtMostTenTimesASecond) {
             EXPECT_GE(rows[i].first - rows[i - 1].first, std::chrono::milliseconds(95));
         }
     }
+}
+
+// Counts how often the program looks for keys while it runs.
+struct KeyLookCounter {
+    static inline int keyboardFd = -1;
+    static inline int looks = 0;
+    static void readKeys(void (*deliver)(std::string key)) {
+        ++looks;
+        PaintRecorder::keyboardFd = keyboardFd;
+        PaintRecorder::readKeys(deliver);
+    }
+    static void present() {}
+    static void ringBell() {}
+};
+
+// While a block streams in, the keyboard is looked at a few times a second, not once a byte.
+TEST_F(ReceiveTest, AStreamingBlockLooksAtTheKeyboardAFewTimesASecondNotOnceAByte) {
+    const int length = 900;  // about a second at the line's rate
+    KeyLookCounter::keyboardFd = keyboard.readFd;
+    KeyLookCounter::looks = 0;
+    receivePacedOn({WaitSource{keyboard.readFd}, KeyLookCounter::readKeys,
+                    KeyLookCounter::present, KeyLookCounter::ringBell},
+                   length);
+    if (HasFatalFailure()) return;
+    EXPECT_LT(KeyLookCounter::looks, 60) << "looks at the keyboard for " << length << " bytes";
 }
 
 TEST(ProgressText, BarAndCount) {

@@ -55,6 +55,7 @@ struct Exchange {
     Clock::time_point openedAt{};
     bool pcClosed = false;
     bool hungUp = false;
+    bool silent = false;
     bool timedOut = false;
     long bytesOnLine = 0;
     Clock::time_point outFree{};  // when the wire to the PC is free again, when paced
@@ -99,6 +100,11 @@ struct Exchange {
         openedAt = Clock::now();
         if (line.heldSlave >= 0) close(line.heldSlave);
         line.heldSlave = -1;
+        reached(CalculatorPoint::Opened);
+    }
+
+    void reached(CalculatorPoint point) const {
+        if (script.atPoint) script.atPoint(point);
     }
 
     // One wait for the master, ending at `wake` at the latest; false when the time limit has
@@ -144,6 +150,10 @@ struct Exchange {
     void countByte() {
         ++bytesOnLine;
         if (script.hangUpAfter >= 0 && bytesOnLine >= script.hangUpAfter && !hungUp) hangUp();
+        if (script.silentAfter >= 0 && bytesOnLine >= script.silentAfter && !silent) {
+            silent = true;
+            reached(CalculatorPoint::FellSilent);
+        }
     }
 
     void hangUp() {
@@ -154,7 +164,7 @@ struct Exchange {
         line.heldSlave = -1;
     }
 
-    bool usable() const { return !hungUp && !timedOut; }
+    bool usable() const { return !hungUp && !timedOut && !silent; }
 
     bool waitIncoming() {
         while (nextIncoming == incoming.size()) {
@@ -167,6 +177,7 @@ struct Exchange {
         // Bytes read ahead from the master before a hang-up never crossed the dead line.
         if (!usable() || !waitIncoming()) return false;
         byte = incoming[nextIncoming++];
+        report.fromPc.push_back(byte);
         if (script.paced) {
             inFree = nextSlot(inFree);
             std::this_thread::sleep_until(inFree);
@@ -216,9 +227,10 @@ struct Exchange {
         for (std::size_t at = 0; at < bytes.size();) {
             std::size_t run = bytes.size() - at;
             if (script.paced) run = 1;
-            if (script.hangUpAfter >= 0) {
+            for (long limit : {script.hangUpAfter, script.silentAfter}) {
+                if (limit < 0) continue;
                 run = std::min<std::size_t>(
-                    run, static_cast<std::size_t>(std::max(1L, script.hangUpAfter - bytesOnLine)));
+                    run, static_cast<std::size_t>(std::max(1L, limit - bytesOnLine)));
             }
             if (script.paced) {
                 outFree = nextSlot(outFree);
@@ -230,7 +242,7 @@ struct Exchange {
                 countByte();
             }
             at += run;
-            if (hungUp && at < bytes.size()) return false;
+            if ((hungUp || silent) && at < bytes.size()) return false;
         }
         return usable();
     }
@@ -239,6 +251,7 @@ struct Exchange {
 
     // After the exchange: the PC must send nothing more before it closes its end.
     void waitClose() {
+        reached(CalculatorPoint::Finished);
         while (!pcClosed && usable()) {
             if (!pump()) break;
         }
@@ -247,6 +260,7 @@ struct Exchange {
             Bytes extra(incoming.begin() + static_cast<long>(nextIncoming), incoming.end());
             for (std::uint8_t byte : extra)
                 note(Way::Received, byte);
+            report.fromPc.insert(report.fromPc.end(), extra.begin(), extra.end());
             nextIncoming = incoming.size();
             fail("the PC sent more than the exchange holds: " + hexBytes(extra));
         }
@@ -264,6 +278,12 @@ struct Exchange {
 
     // Why a byte did not come or could not go.
     void stopped(const std::string& waitingFor) {
+        if (silent) {
+            finish("fell silent after " + std::to_string(bytesOnLine) + " bytes, as asked, " +
+                   waitingFor);
+            silent = false;
+            return waitClose();
+        }
         if (hungUp) {
             finish("hung up after " + std::to_string(bytesOnLine) + " bytes, as asked, " +
                    waitingFor);
@@ -321,6 +341,7 @@ struct Exchange {
             return stopped("while sending the header");
         }
         if (!takeByte(answer)) return stopped("while waiting for the answer to the header");
+        reached(CalculatorPoint::HeaderAnswered);
         std::uint8_t expected = expectedHeaderAnswer();
         if (answer != expected) {
             return fail("the header was answered " + hexByte(answer) + ", not " +
@@ -333,6 +354,7 @@ struct Exchange {
         auto blockStart = Clock::now();
         if (!sendBytes(*block)) return stopped("while sending the block");
         if (!takeByte(answer)) return stopped("while waiting for the answer to the block");
+        reached(CalculatorPoint::BlockAnswered);
         report.transferNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - blockStart).count();
         if (answer != expectedBlockAnswer()) {
@@ -391,6 +413,7 @@ struct Exchange {
             return waitClose();
         }
         if (!sendByte(script.headerAnswer)) return stopped("while answering the header");
+        reached(CalculatorPoint::HeaderAnswered);
         auto blockStart = Clock::now();
         if (script.headerAnswer == CALC_CHECKSUM_ERROR) {
             finish("the header was answered 2B");
@@ -416,6 +439,7 @@ struct Exchange {
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - blockStart).count();
         std::uint8_t blockAnswer = script.refuseBlock.value_or(script.blockAnswer);
         if (!sendByte(blockAnswer)) return stopped("while answering the block");
+        reached(CalculatorPoint::BlockAnswered);
         if (!headerGood) {
             fail("received " + std::to_string(length) + " bytes under a header whose checksum " +
                  "is wrong");

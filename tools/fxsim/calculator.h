@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,15 @@ constexpr int CALC_HEADER_SIZE = 40;
 constexpr long BYTE_TIME_NS = 11L * 1000000000L / 9600L;
 
 enum class CalculatorRole { Send, Receive };
+
+// Points of an exchange at which a test may act (type a key, say) from the simulator's thread.
+enum class CalculatorPoint {
+    Opened,          // the PC has opened the line and discarded what waited there
+    HeaderAnswered,  // the answer to the header has gone across
+    BlockAnswered,   // the answer to the block has gone across
+    FellSilent,      // silentAfter bytes have crossed: the calculator says nothing more
+    Finished         // the exchange is over: the calculator waits for the PC to close the line
+};
 
 struct CalculatorScript {
     CalculatorRole role = CalculatorRole::Send;
@@ -57,6 +67,8 @@ struct CalculatorScript {
 
     bool paced = false;     // bytes move at the real line rate both ways
     long hangUpAfter = -1;  // the line goes dead after this many bytes, both ways counted
+    long silentAfter = -1;  // after this many bytes the calculator only waits for the close
+    std::function<void(CalculatorPoint)> atPoint;  // called at each point reached
     int timeLimitMs = -1;   // the whole exchange, -1 for no limit
 };
 
@@ -66,6 +78,7 @@ struct CalculatorReport {
     std::vector<std::string> log;  // every byte, in order, as "sent"/"received" lines
     Bytes header;                  // receiving: the header as it came
     Bytes block;                   // receiving: the block as it came
+    Bytes fromPc;                  // every byte the PC sent, in order
     // Sending: nanoseconds from the first block byte on the line to the final answer;
     // receiving: from the start byte to the answer to the block. 0 when not reached.
     long long transferNs = 0;

@@ -21,6 +21,7 @@
 
 #include "platform/cp437.h"
 #include "platform/failure.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -354,4 +355,20 @@ LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int 
         result.sourceGone = (entries[sourceSlot].revents & GONE_EVENTS) != 0;
     }
     return result;
+}
+
+namespace {
+
+LineWaitResult waitForLineAlone(LineWant want, int timeoutMs) {
+    return waitForLineOrSource(want, WaitSource{}, timeoutMs);
+}
+
+bool signalRequested() {
+    return terminationRequest() != 0;
+}
+
+}  // namespace
+
+BreakOffSource signalBreakOff() {
+    return BreakOffSource{waitForLineAlone, signalRequested};
 }

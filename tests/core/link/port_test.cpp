@@ -2,6 +2,7 @@
 // flush at the open, exclusivity, break-off with Escape, a hang-up, and the failures of the open.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -23,6 +24,7 @@
 #include "calculator.h"
 #include "console/console.h"
 #include "core/link/link_port.h"
+#include "platform/signals.h"
 #include "shell/shell.h"
 #include "support/scenario.h"
 
@@ -328,6 +330,25 @@ TEST_F(LinkPortTest, TheGuardDiscardsOnAWayOutByExceptionAndADrainingCloseDoesNo
         EXPECT_EQ(outputFlushSeen(pty.master), byException)
             << (byException ? "way out by exception" : "normal end");
     }
+}
+
+// Without a keyboard an interrupt signal breaks a wait off, as it does for a command-line program.
+TEST_F(LinkPortTest, AnInterruptBreaksAWaitOffWhenTheSourceIsTheSignals) {
+    installTerminationHandlers();
+    clearTerminationRequest();
+    openLinkPort(signalBreakOff());
+    pthread_t waiting = pthread_self();
+    std::thread interrupt([waiting] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pthread_kill(waiting, SIGINT);
+    });
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(readLinkByte(), LinkInterrupted);
+    interrupt.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(terminationRequest(), SIGINT);
+    clearTerminationRequest();
+    closeLinkPort(CloseMode::Discard);
 }
 
 TEST_F(LinkPortTest, WaitingWhileThePortSendsEndsAtItsTimeOrOnEscape) {
