@@ -37,6 +37,9 @@ struct LinuxLine {
     bool exclusive = false;
     bool settingsSaved = false;
     termios savedSettings{};
+    // Set up and ours: only then are the device's queues ours to flush at the close. An open
+    // refused halfway leaves what waits there to whoever holds the device.
+    bool ready = false;
 };
 
 LinuxLine line;
@@ -275,7 +278,10 @@ std::string defaultSerialDevice() {
 bool openSerialLine(const std::string& device, bool chosenByUser, std::string& failure) {
     if (line.fd >= 0) return true;
     line = LinuxLine{};
-    if (acquireLine(device, chosenByUser, failure) && configureLine(failure)) return true;
+    if (acquireLine(device, chosenByUser, failure) && configureLine(failure)) {
+        line.ready = true;
+        return true;
+    }
     closeSerialLine(CloseMode::Discard);
     return false;
 }
@@ -285,12 +291,14 @@ void closeSerialLine(CloseMode mode) {
         line = LinuxLine{};
         return;
     }
-    if (mode == CloseMode::Discard) {
-        tcflush(line.fd, TCOFLUSH);
-    } else {
-        tcdrain(line.fd);
+    if (line.ready) {
+        if (mode == CloseMode::Discard) {
+            tcflush(line.fd, TCOFLUSH);
+        } else {
+            tcdrain(line.fd);
+        }
+        tcflush(line.fd, TCIFLUSH);
     }
-    tcflush(line.fd, TCIFLUSH);
     if (line.settingsSaved) tcsetattr(line.fd, TCSANOW, &line.savedSettings);
     if (line.exclusive) ioctl(line.fd, TIOCNXCL);
     if (line.locked) flock(line.fd, LOCK_UN);
