@@ -228,7 +228,8 @@ bool acquireLine(const std::string& device, bool chosenByUser, std::string& fail
         return systemError(failure, "impossibile riservare " + deviceText());
     }
     line.exclusive = true;
-    // Looked for once the line is exclusive, so no program that opens it later is missed.
+    // Looked for once the line is exclusive: a program that opens it after the look is kept out
+    // by the exclusive mode (unless it runs as root).
     struct stat opened {};
     if (fstat(line.fd, &opened) == 0) {
         if (std::optional<LineHolder> holder = otherProcessHolding(opened.st_rdev)) {
