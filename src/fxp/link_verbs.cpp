@@ -214,11 +214,11 @@ int takeProgram(ProgramValues& block) {
     ProgressPacer pacer([&bar](int done) { bar.draw(done); });
     readBlock(block.data(), length, pacer);
     bar.finish();
-    BlockFacts facts = blockFacts(block);
-    if (facts.framed && !facts.checkByteRight) {
+    // A standard block that does not add up was damaged on the way: refused, and not written.
+    if (checkProgramBlock(block) == BlockCheck::Corrupted) {
         writeLinkByte(LINK_CHECKSUM_ERROR);
         return failed("receive", "the block's check byte is wrong (its bytes add up to " +
-                                     std::to_string(facts.sum) + ", not " +
+                                     std::to_string(blockFacts(block).sum) + ", not " +
                                      std::to_string(BLOCK_SUM) +
                                      "); the calculator was told so, nothing was written");
     }
