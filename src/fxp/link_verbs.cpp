@@ -268,6 +268,8 @@ bool goOnAfterMemoryFull(const LinkOptions& options) {
     return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1 && askOnTerminal();
 }
 
+// An answer that does not let the transfer go on ends it: nothing more is sent. LINK_REFUSED is
+// the calculator's own refusal (a header type it does not take, an empty program).
 int refusedBy(const char* what, int answer) {
     if (answer == LINK_CHECKSUM_ERROR) {
         return failed("send", std::string("the calculator found ") + what +
@@ -277,8 +279,7 @@ int refusedBy(const char* what, int answer) {
 }
 
 int giveProgram(const ProgramValues& block, const LinkOptions& options) {
-    writeLinkByte(LINK_START);
-    int ready = readReply();
+    int ready = sendStartUntilAnswered();
     if (ready != LINK_READY) {
         return failed("send", "the calculator did not answer ready (answer " + hexByte(ready) + ")");
     }

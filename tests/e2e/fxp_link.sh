@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # fxp receive and fxp send against the simulated calculator on a pseudo-terminal: what the
 # calculator sends lands in the file and what fxp sends reaches it unchanged; a wrong block check
-# byte, an existing file and a memory-full answer (by each flag, with nobody to ask, and asked on
-# the terminal) end as they should; Ctrl-C or SIGTERM at a wait leaves no file and frees the line
-# for the next run at once.
+# byte, an existing file, a memory-full answer (by each flag, with nobody to ask, and asked on the
+# terminal), a refusal, a calculator that listens late and a line another program reads end as
+# they should; Ctrl-C or SIGTERM at a wait leaves no file and frees the line for the next run at
+# once.
 . "$(dirname "$0")/lib.sh"
 
 cd "$WORK"
@@ -119,6 +120,24 @@ start_peer refused.out receive --refuse-header 24
 expect_exit 1 send --port "$LINE" got.fxp
 says "the calculator refused the program (answer 0x24)"
 expect_calculator_done "refused header" refused.out
+# And a refusal of the block: the calculator checks that nothing more comes.
+start_peer refused-block.out receive --refuse-block 24
+expect_exit 1 send --port "$LINE" got.fxp
+says "the calculator refused the program (answer 0x24)"
+expect_calculator_done "refused block" refused-block.out
+
+# A calculator put into receive mode late: the start byte goes again every half second until it
+# answers, and the program arrives whole.
+start_peer late-listener.out receive --listen-after 1200 --output back.fxp
+expect_exit 0 send --port "$LINE" got.fxp
+expect_calculator_done "late listener" late-listener.out
+cmp "$program" back.fxp || fail "the block sent to a late listener"
+rm back.fxp
+ignored=$(sed -n 's/^start bytes: [0-9]*, \([0-9]*\) of them before listening$/\1/p' \
+    late-listener.out)
+total=$(sed -n 's/^start bytes: \([0-9]*\),.*/\1/p' late-listener.out)
+[ -n "$ignored" ] && [ "$ignored" -ge 3 ] || fail "start bytes before listening: '$ignored'"
+[ "$total" = $((ignored + 1)) ] || fail "start bytes: $total, $ignored ignored; one answered"
 
 # Memory full asked on the terminal; yes sends on.
 start_peer full-ask.out receive --header-answer 21 --output back.fxp
