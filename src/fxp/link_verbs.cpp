@@ -120,6 +120,7 @@ constexpr Wording LINE_WORDINGS[] = {
     {" non accetta 9600 baud, 8 bit, nessuna parit\x85, 2 stop",
      " does not take 9600 baud, 8 data bits, no parity, 2 stop bits"},
     {" in uso da un altro programma", " is in use by another program"},
+    {" in uso da ", " is in use by "},  // "... in uso da cat (PID 4711)"
     {" interrotta", " was cut off (cable pulled or device gone)"},
     {". Nessuna linea seriale presente", "; no serial line is present"},
     {". Linee seriali presenti: ", "; serial lines present: "},

@@ -169,6 +169,21 @@ kill "$calculator" 2>/dev/null || true
 wait "$calculator" 2>/dev/null || true
 no_file waiting.fxp "receive broken off at the start"
 
+# A program that simply reads the line, taking no lock: refused too, named with its PID; once it
+# has gone, the send goes through.
+start_peer read-by-cat.out receive --output back.fxp
+cat "$LINE" >/dev/null &
+reader=$!
+wait_until 5 "cat did not open the line" holds_line "$reader"
+expect_exit 1 send --port "$LINE" got.fxp
+says "fxp: send: line $LINE is in use by cat (PID $reader)"
+kill "$reader"
+wait "$reader" 2>/dev/null || true
+expect_exit 0 send --port "$LINE" got.fxp
+expect_calculator_done "send after cat" read-by-cat.out
+cmp "$program" back.fxp || fail "the send after cat"
+rm back.fxp
+
 # Receive in the middle of a paced block, with Ctrl-C on the terminal and the progress bar shown.
 start_peer paced.out send --random 4000 --pace
 start_pane "'$FXP' receive --port '$LINE' -o paced.fxp"
