@@ -17,7 +17,9 @@ PONTECALC_PACKAGES_test=(
     "pkill procps"
     "cmp diffutils"
     "/usr/share/i18n/locales/en_US locales"
+    # setpriv runs the file tests as an ordinary user, flock checks who holds the line.
     "setpriv util-linux"
+    "flock util-linux"
 )
 PONTECALC_PACKAGES_fuzz=(
     "clang++ clang"
@@ -33,6 +35,7 @@ PONTECALC_PACKAGES_windows_build=(
 # Their tests under wine: GoogleTest built from source for Windows, a console on a pseudo-terminal.
 PONTECALC_PACKAGES_windows=(
     "x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix"
+    "x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64"
     "wine wine"
     "/usr/lib/wine/wine64 wine64"
     "/usr/src/googletest/CMakeLists.txt googletest"

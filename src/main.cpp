@@ -18,7 +18,8 @@ void paintConsole() {
 // Joins the terminal to the console for as long as it lives.
 struct AttachedTerminal {
     AttachedTerminal() {
-        attachTerminal({terminalInput(), readTerminalKeys, paintConsole, ringTerminalBell});
+        attachTerminal(
+            {terminalInput(), readTerminalKeys, paintConsole, ringTerminalBell, terminalKeyWaitMs});
     }
     ~AttachedTerminal() { detachTerminal(); }
     AttachedTerminal(const AttachedTerminal&) = delete;

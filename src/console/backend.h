@@ -14,6 +14,9 @@ struct TerminalHooks {
         void (*deliver)(std::string key));  // every key that can be read without waiting
     void (*present)();
     void (*ringBell)();
+    // How long the waits may block before a key already begun (a lone Escape) must be decided;
+    // -1 when none is.
+    int (*keyWaitMs)();
 };
 void attachTerminal(const TerminalHooks& hooks);
 void detachTerminal();

@@ -49,6 +49,11 @@ std::string readLine(std::string_view prompt);
 // queued before do not end the wait.
 LineWaitResult waitForKeyOrLine(LineWant want, int timeoutMs);
 
+// Drops every key typed so far, so that a key typed ahead (during a transfer, or before a question
+// was on the screen) cannot answer what comes next. A scripted keyboard's keys are answers given
+// in turn, so nothing of it counts as typed ahead.
+void discardTypeAhead();
+
 // Takes the first waiting Escape out of the keys typed so far and says whether there was one;
 // every other key stays queued, in order.
 bool takeEscapeKey();

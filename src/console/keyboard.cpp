@@ -1,8 +1,10 @@
 // The keyboard and the waits: keys queue up in arrival order; every wait blocks in the platform's
 // wait on the keyboard (and, for the link, the serial line) and paints the screen before it
 // blocks.
+#include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 
 #include "console/console.h"
 #include "platform/signals.h"
@@ -54,6 +56,21 @@ void readAvailableKeys() {
     readScriptKeys();
 }
 
+// How long the backend may wait before it must decide a key it has begun; -1 when it need not.
+int pendingKeyWait() {
+    if (!keyboard.terminalAttached || keyboard.terminal.keyWaitMs == nullptr) return -1;
+    return keyboard.terminal.keyWaitMs();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds left until the deadline (never below 0); -1 for no deadline.
+int millisecondsLeft(const std::optional<Clock::time_point>& deadline) {
+    if (!deadline) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
 void checkTermination() {
     if (int request = terminationRequest(); request != 0) throw ProgramTermination{128 + request};
 }
@@ -89,6 +106,8 @@ LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
     // On a line wait, keys that were already queued stay for later and do not end the wait:
     // counting them would make every wait return at once, again and again.
     const std::size_t keysBefore = watchLine ? keyboard.waitingKeys.size() : 0;
+    std::optional<Clock::time_point> deadline;
+    if (timeoutMs >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         checkTermination();
         if (keyboard.waitingKeys.size() <= keysBefore) readAvailableKeys();
@@ -98,12 +117,23 @@ LineWaitResult waitForInput(bool watchLine, LineWant want, int timeoutMs) {
             result.sourceReady = true;
             return result;
         }
-        if (!keyboardUsable && !watchLine) throw ProgramTermination{EXIT_INPUT_CLOSED};
+        // Without its keyboard the run ends, in a wait for the calculator too: else a program
+        // whose terminal went away would hold the line and go on answering the calculator. What
+        // the calculator sent before then is still taken, so the wait only ends on silence.
+        if (!keyboardUsable && watchLine) {
+            LineWaitResult now = waitForLineOrSource(want, WaitSource{}, 0);
+            if (now.lineReady || now.lineGone) return now;
+        }
+        if (!keyboardUsable) throw ProgramTermination{EXIT_INPUT_CLOSED};
 
+        int waitMs = millisecondsLeft(deadline);
+        int keyWaitMs = pendingKeyWait();
+        bool keyDecisionFirst = keyWaitMs >= 0 && (waitMs < 0 || keyWaitMs < waitMs);
         Woken woken =
             blockOnKeyboard(watchLine, want, keyboardUsable ? keyboardSource() : WaitSource{},
-                            timeoutMs);
+                            keyDecisionFirst ? keyWaitMs : waitMs);
         if (woken.line.signalled) continue;  // a signal: resize or termination
+        if (woken.endedByTime && keyDecisionFirst) continue;  // the backend decides its key
         if (woken.endedByTime) return result;
         if (woken.keyboard) readAvailableKeys();
         bool newKey = keyboard.waitingKeys.size() > keysBefore;
@@ -168,6 +198,12 @@ std::string waitForKey() {
         if (!key.empty()) return key;
         waitForInput(false, LineWant::Nothing, -1);
     }
+}
+
+void discardTypeAhead() {
+    if (!keyboard.terminalAttached) return;
+    readAvailableKeys();
+    keyboard.waitingKeys.clear();
 }
 
 bool takeEscapeKey() {

@@ -38,8 +38,14 @@ long readFromFile(const FileHandle& file, char* buffer, std::size_t size);
 bool writeToFile(const FileHandle& file, const char* bytes, std::size_t size);  // all of them
 // Returns once the file's bytes are on the disk.
 bool flushFileToDisk(const FileHandle& file);
-// Gives `file` the permissions of the regular file at `path`; true when there is none.
-bool copyPermissions(const std::string& path, const FileHandle& file);
+// Gives `file` the permissions of the regular file at `path` and, where the program may give
+// them, its owner and group (else the group alone, else neither); true when there is no such file.
+bool copyOwnerAndPermissions(const std::string& path, const FileHandle& file);
+// The file a write to `path` reaches: where `path` is a symbolic link, the end of its chain of
+// links, followed link by link as an open would follow them; else `path` itself.
+bool followSymbolicLinks(const std::string& path, std::string& target);
+// Whether the file at `path` may be written by this user; true when there is none.
+bool mayReplaceFile(const std::string& path);
 // Puts the file `from` in the place of `to` in one step, replacing `to` if it is there.
 bool replaceFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);

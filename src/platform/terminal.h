@@ -3,6 +3,10 @@
 // the terminal; every way out gives it back as it was.
 #pragma once
 
+#ifdef PONTECALC_NO_SCREEN
+#error "the terminal backend is not for code that runs without a screen"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,3 +50,6 @@ WaitSource terminalInput();
 std::string terminalText(std::string_view utf8);
 // Hands every key that can be read without waiting to deliver, in PC form.
 void readTerminalKeys(void (*deliver)(std::string key));
+// How long a wait may block before a key already begun (a lone Escape, which may yet become an
+// Alt key or a cursor key) must be decided; -1 when none is.
+int terminalKeyWaitMs();

@@ -17,7 +17,10 @@ std::string upperCased(std::string key);
 void askYesNo();
 // "Premi <Return> per Continuare " and any key.
 void waitAnyKey();
-// A beep, the message at the column (its line ended), and the key pause.
+// The text as it fits into one row from the column on: a longer one loses its middle (where a
+// long path stands) to "...", code page 437 having no ellipsis of its own.
+std::string fittedToRow(std::string_view text, int column);
+// A beep, the message at the column (its line ended, kept to that row), and the key pause.
 void showNotice(int column, std::string_view message);
 // The failure policy's report of a failed command: "ERRORE: " and the reason as a notice.
 void reportFailure(const SystemFailure& failure);

@@ -9,6 +9,7 @@
 #include "core/files/program_file.h"
 #include "core/store/slots.h"
 #include "ui/dialogue.h"
+#include "ui/viewer.h"
 
 namespace {
 
@@ -17,36 +18,57 @@ constexpr int LIST_MARGIN = 5;
 constexpr int LIST_COLUMN_WIDTH = 15;
 constexpr int LIST_COLUMNS = 5;
 
+// Counts the rows a list has printed and, as the viewer does with its lines, pauses for a key
+// after every page of them, so that no name scrolls away unseen.
+struct ListPager {
+    int rows = 0;
+    void endRow() {
+        printText("", WithLineEnd);
+        count(1);
+    }
+    void count(int more) {
+        rows += more;
+        if (rows >= PAGE_LINES) {
+            waitAnyKey();
+            rows = 0;
+        }
+    }
+};
+
 // The names in rows of five; a name too long for its column takes the next ones as well, and one
 // that does not fit into what is left of the row starts the next row.
-void showNamesInColumns(const std::vector<std::string>& names) {
+void showNamesInColumns(const std::vector<std::string>& names, ListPager& pager) {
     int column = 0;
     for (const std::string& name : names) {
         int span = static_cast<int>(name.size()) / LIST_COLUMN_WIDTH + 1;
         if (column > 0 && column + span > LIST_COLUMNS) {
-            printText("", WithLineEnd);
+            pager.endRow();
             column = 0;
         }
-        tabTo(LIST_MARGIN + column * LIST_COLUMN_WIDTH);
+        int startColumn = LIST_MARGIN + column * LIST_COLUMN_WIDTH;
+        tabTo(startColumn);
         printText(name);
+        // A name longer than the row wraps onto the rows below.
+        int wraps = (startColumn - 1 + static_cast<int>(name.size()) - 1) / SCREEN_COLUMNS;
+        if (wraps > 0) pager.count(wraps);
         column += span;
         if (column >= LIST_COLUMNS) {
-            printText("", WithLineEnd);
+            pager.endRow();
             column = 0;
         }
     }
-    if (column > 0) printText("", WithLineEnd);
+    if (column > 0) pager.endRow();
 }
 
-// The program files of the working directory, then how many there are.
-void showProgramFileList() {
-    std::vector<std::string> names = programFileNames();
+// The program files of the working directory, a page at a time, then how many there are.
+void showProgramFileList(const std::vector<std::string>& names) {
     if (names.empty()) {
         tabTo(LIST_MARGIN);
         printText("Nessun file .fxp", WithLineEnd);
         return;
     }
-    showNamesInColumns(names);
+    ListPager pager;
+    showNamesInColumns(names, pager);
     tabTo(LIST_MARGIN);
     printText(std::to_string(names.size()) + " file", WithLineEnd);
 }
@@ -66,7 +88,14 @@ void loadProgram() {
     printText("Carica un programma dal disco", WithLineEnd);
     selectDestinationSlot();
     if (lastAnswer == "N") return;
-    showProgramFileList();
+    // The list only helps: a directory that cannot be read (entered but not listed) still lets a
+    // file be opened by its name, so its problem is one line and the name is asked all the same.
+    try {
+        showProgramFileList(programFileNames());
+    } catch (const SystemFailure& failure) {
+        tabTo(LIST_MARGIN);
+        printText(fittedToRow(failure.what, LIST_MARGIN), WithLineEnd);
+    }
     tabTo(DETAIL_COLUMN);
     std::string answer = readLine("Filename to Load");
     loadProgramFile(answer, currentSlot());
@@ -74,6 +103,6 @@ void loadProgram() {
 
 void listFiles() {
     printText("", WithLineEnd);
-    showProgramFileList();
+    showProgramFileList(programFileNames());
     waitAnyKey();
 }

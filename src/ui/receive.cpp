@@ -85,6 +85,7 @@ void receiveOverLine() {
     }
     writeLinkByte(LINK_ACK);
     storeBlock(block, length);
+    discardTypeAhead();  // keys typed while the calculator was awaited give no name
     currentSlot().name = askProgramName();
     closeLinkPort(CloseMode::Drain);
 }

@@ -44,6 +44,7 @@ void selectSourceSlot() {
         lastAnswer = "N";
         tabTo(MESSAGE_COLUMN);
         printText("Questa slot \x8A vuota premi <Return> per Continuare ");
+        discardTypeAhead();  // an Enter typed before the notice would dismiss it unread
         readLine("");
         return;
     }
@@ -53,6 +54,7 @@ void selectSourceSlot() {
 void deleteProgram() {
     tabTo(TITLE_COLUMN);
     printText("Cancella un programma", WithLineEnd);
+    discardTypeAhead();  // the slot prompt is the delete's only question
     selectSourceSlot();
     currentSlot().state = Empty;
     currentSlot().name = " ";

@@ -108,6 +108,7 @@ void transmitOverLine(const ProgramSlot& slot, const TransferHeader& header) {
     tabTo(MESSAGE_COLUMN);
     printText("Transmissione finita        ", WithLineEnd);
     tabTo(DETAIL_COLUMN);
+    discardTypeAhead();  // keys typed while the calculator was awaited
     waitAnyKey();
     closeLinkPort(CloseMode::Drain);
 }

@@ -77,7 +77,7 @@ TEST_F(KeyboardTest, AHungUpTerminalEndsAWaitInsteadOfSpinning) {
     ScriptedKeyboard line;
     line.close();  // the far end is gone: the descriptor polls as hung up
     emptyReadsOfAGoneTerminal = 0;
-    attachTerminal({WaitSource{line.readFd}, readNothing, paintNothing, paintNothing});
+    attachTerminal({WaitSource{line.readFd}, readNothing, paintNothing, paintNothing, nullptr});
     int status = 0;
     try {
         waitForKey();

@@ -7,6 +7,6 @@ start_pane "TERM=screen '$PONTECALC' '$WORK'"
 wait_for "Seleziona:"
 screen_colours | sed -n 1p | grep -q $'\e\\[1m\e\\[32m\e\\[44m' ||
     fail "not bold green on blue: $(screen_colours | sed -n 1p | cat -v)"
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status"
 echo "eight_colours: ok"

@@ -139,3 +139,10 @@ line_test_program() {
         printf ' 0 \r\n'
     } >"$1"
 }
+
+# U and, once the exit question is on the screen, S: a key typed before a question never answers it.
+quit_program() {
+    keys u
+    wait_for "(S)i/(N)o"
+    keys s
+}

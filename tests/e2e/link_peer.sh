@@ -71,6 +71,6 @@ wait_for "Seleziona:"
 receive_into 3 TERZO
 expect_calculator_done held-line "$WORK/held.out"
 
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status"
 echo "link_peer: ok"

@@ -56,6 +56,6 @@ wait_for " 3 : PROG"
 save_slot_3
 cmp "$program" "$WORK/disk/PROG.fxp" || fail "the slot changed although the transfer failed"
 
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status"
 echo "link_roundtrip: ok"

@@ -5,7 +5,7 @@
 
 start_pane "TERM=linux '$PONTECALC' '$WORK'"
 wait_for "Seleziona:"
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status $(cat "$WORK/status")"
 screen_lacks "Seleziona" || fail "the menu stayed on the screen after the end"
 screen_lacks "Pontecalc" || fail "the menu's title stayed on the screen after the end"

@@ -25,6 +25,6 @@ keys Enter  # the line closes after the key pause
 wait "$receiver" || fail "fxsim receive: $(tail -1 "$WORK/receive.log")"
 [ "$(od -An -tu1 "$WORK/back.bin" | tr -s ' ')" = " 10 20 30 13 255" ] || fail "sent back: $(od -An -tu1 "$WORK/back.bin")"
 [ ! -e "$line" ] || fail "the link outlived fxsim"
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status"
 echo "readme_demo: ok"

@@ -10,6 +10,6 @@ tmux_ resize-window -x 80 -y 25
 wait_for "Seleziona:"
 [ "$(row 1)" = "                        Pontecalc" ] || fail "not repainted: $(row 1)"
 screen_text | grep -qF "Finestra troppo piccola" && fail "the notice stayed"
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status"
 echo "resize: ok"

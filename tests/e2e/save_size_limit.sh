@@ -24,6 +24,6 @@ keys Enter
 wait_for " 0 : PROG"
 cmp -s "$WORK/PROG.fxp" "$WORK/before.fxp" || fail "the old file changed"
 [ -z "$(find "$WORK" -name '*.tmp')" ] || fail "a temporary file was left"
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit status $(cat "$WORK/status")"
 echo "save_size_limit: ok"

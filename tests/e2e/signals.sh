@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Every way out gives the terminal back: a termination signal from outside ends the run through
-# the one restore path, and a crash still shows as a crash, on a restored terminal. A crash goes
-# on to the handler that was there before: in a sanitizer build its report shows and it aborts.
+# Every way out gives the terminal back: each signal whose default action ends the process ends
+# the run out of the alternate screen with echo on, a termination request through the one restore
+# path, a crash as a crash, on a restored terminal. A crash goes on to the handler that was there
+# before: in a sanitizer build its report shows and it aborts.
 . "$(dirname "$0")/lib.sh"
 
 check_signal() {
-    local signal=$1 status=$2
-    start_pane "echo SHELL-SCREEN; '$PONTECALC' '$WORK'"
+    local signal=$1 number
+    number=$(kill -l "$1")  # pkill has no name for some of them
+    local status=$((128 + number))
+    rm -f "$WORK/stty"
+    start_pane "echo SHELL-SCREEN; '$PONTECALC' '$WORK'; s=\$?; stty -a > '$WORK/stty'; (exit \$s)"
     wait_for "Seleziona:"
-    pkill "-$signal" -xf "$PONTECALC $WORK" || fail "no program to signal"
+    pkill --signal "$number" -xf "$PONTECALC $WORK" || fail "no program to signal"
     local got
     got=$(wait_status)
     # The sanitizer's own handler takes a crash over, reports and ends the run with the status it
@@ -21,15 +25,15 @@ check_signal() {
     fi
     [ "$got" = "$status" ] || fail "$signal: status $got"
     screen_text | grep -qF "Seleziona" && fail "$signal: the terminal was not given back"
+    grep -Eq '(^| )echo( |$)' "$WORK/stty" || fail "$signal: echo is off: $(cat "$WORK/stty")"
     return 0
 }
 
-check_signal TERM 143
-check_signal HUP 129
-check_signal INT 130
-check_signal SEGV 139
-check_signal QUIT 131
-check_signal USR1 138
+# Those that end the process, then those that dump core.
+for signal in HUP INT USR1 USR2 PIPE ALRM TERM STKFLT VTALRM PROF IO PWR RTMIN RTMAX \
+    QUIT ILL TRAP ABRT BUS FPE SEGV SYS XCPU; do
+    check_signal "$signal"
+done
 
 # Ctrl-C typed at the menu is a key, not a signal: the program goes on.
 start_pane "'$PONTECALC' '$WORK'"
@@ -37,6 +41,6 @@ wait_for "Seleziona:"
 keys C-c
 sleep 0.3
 [ ! -s "$WORK/status" ] || fail "Ctrl-C ended the program"
-keys u s
+quit_program
 [ "$(wait_status)" = 0 ] || fail "exit after Ctrl-C"
 echo "signals: ok"

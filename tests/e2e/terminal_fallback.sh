@@ -30,4 +30,25 @@ check_run() {
 check_run "TERM=$unknown" "terminale $unknown sconosciuto: usato xterm-256color"
 check_run "-u TERM" "TERM non impostato: usato xterm-256color"
 
+# With no terminal description at all (the system's databases hidden in a mount namespace of its
+# own, which needs root), the program ends at the start with its message and status 1.
+mkdir "$WORK/no-terminfo"
+cat > "$WORK/without-terminfo" <<HIDE
+for database in /etc/terminfo /lib/terminfo /usr/lib/terminfo /usr/share/terminfo; do
+    if [ -d "\$database" ]; then mount --bind '$WORK/no-terminfo' "\$database" || exit 99; fi
+done
+exec "\$@"
+HIDE
+if [ "$(id -u)" = 0 ] &&
+    ! unshare -m sh "$WORK/without-terminfo" infocmp vt100 >/dev/null 2>&1 &&
+    unshare -m sh "$WORK/without-terminfo" true 2>/dev/null; then
+    start_pane "env -u TERMINFO TERM=$unknown $lookup unshare -m sh '$WORK/without-terminfo'" \
+        "'$PONTECALC' '$WORK/disk' 2> '$WORK/stderr'"
+    [ "$(wait_status)" = 1 ] || fail "no terminfo: exit status $(cat "$WORK/status")"
+    grep -qxF "pontecalc: terminale non utilizzabile (TERM non riconosciuto?)" "$WORK/stderr" ||
+        fail "no terminfo: stderr: $(cat "$WORK/stderr")"
+else
+    echo "terminal_fallback: the run without any terminfo skipped (needs root and unshare -m)"
+fi
+
 echo "terminal_fallback: ok"

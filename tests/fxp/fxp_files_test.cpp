@@ -36,7 +36,7 @@ TEST(ProgramFileBlock, TheBlockIsTheValuesBeforeIndexL) {
 
     ProgramFileBlock bad = programFileBlock(" 2 \r\n 1 \r\n");
     EXPECT_FALSE(bad.valid);
-    EXPECT_EQ(bad.problemLine, 3);
+    EXPECT_EQ(bad.problemLine, 2);  // the last line, where the file ends too soon
     EXPECT_FALSE(bad.problem.empty());
 }
 

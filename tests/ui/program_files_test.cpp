@@ -3,9 +3,12 @@
 // as they were.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -138,6 +141,74 @@ TEST(SaveProgram, ADirectoryWhereTheFileShouldBeFailsAndLeavesNoTemporaryFile) {
     }
 }
 
+TEST(SaveProgram, ANameThatIsASymbolicLinkSavesToTheFileItPointsTo) {
+    TempDir dir;
+    fs::create_directory(dir.file("altrove"));
+    writeFileBytes(dir.file("altrove/VERO.fxp"), "3\n65\n255\n13\n0\n");  // lenient form
+    fs::create_symlink("altrove/VERO.fxp", dir.file("LINK.fxp"));
+    fs::create_symlink("LINK.fxp", dir.file("CATENA.fxp"));  // a link to the link
+    runProgram({dir.path}, "C0CATENA" + ENTER + "S0");
+    EXPECT_TRUE(fs::is_symlink(dir.file("CATENA.fxp")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("LINK.fxp")));
+    EXPECT_EQ(readFileBytes(dir.file("altrove/VERO.fxp")), PROG_BYTES);
+    // The temporary file was made beside the target and renamed there.
+    EXPECT_EQ(filesIn(dir.file("altrove")), std::set<std::string>{"VERO.fxp"});
+    EXPECT_EQ(filesIn(dir.path), (std::set<std::string>{"CATENA.fxp", "LINK.fxp", "altrove"}));
+
+    // A link to a file that does not exist yet creates that file.
+    fs::create_symlink("altrove/NUOVO.fxp", dir.file("NUOVO.fxp"));
+    ProgramSlot slot{};
+    slot.state = Occupied;
+    slot.name = "NUOVO";
+    slot.length = 3;
+    slot.values[0] = 65;
+    slot.values[1] = 255;
+    slot.values[2] = 13;
+    InDirectory in(dir.path);
+    writeProgramFile(slot);
+    EXPECT_TRUE(fs::is_symlink(dir.file("NUOVO.fxp")));
+    EXPECT_EQ(readFileBytes(dir.file("altrove/NUOVO.fxp")), PROG_BYTES);
+}
+
+// Screen text cannot name such a target, so saving to it would write another file: refused.
+TEST(SaveProgram, ALinkToANameScreenTextCannotHoldIsRefusedAndNothingIsWritten) {
+    TempDir dir;
+    writeFileBytes(dir.file("\u65E5\u672C.fxp"), "1\n7\n0\n");
+    fs::create_symlink("\u65E5\u672C.fxp", dir.file("LINK.fxp"));
+    ProgramSlot slot{};
+    slot.state = Occupied;
+    slot.name = "LINK";
+    slot.length = 1;
+    slot.values[0] = 65;
+    InDirectory in(dir.path);
+    std::string failure;
+    try {
+        writeProgramFile(slot);
+    } catch (const SystemFailure& error) {
+        failure = error.what;
+    }
+    EXPECT_EQ(failure, std::string("impossibile creare LINK.fxp: ") + std::strerror(EILSEQ));
+    EXPECT_EQ(readFileBytes(dir.file("\u65E5\u672C.fxp")), "1\n7\n0\n");
+    EXPECT_EQ(filesIn(dir.path), (std::set<std::string>{"LINK.fxp", "\u65E5\u672C.fxp"}));
+}
+
+TEST(SaveProgram, TheReplacementKeepsTheOldFilesOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+    TempDir dir;
+    writeFileBytes(dir.file("PROG.fxp"), "3\n65\n255\n13\n0\n");
+    constexpr uid_t OWNER = 65534;  // nobody
+    constexpr gid_t GROUP = 65534;
+    ASSERT_EQ(chown(dir.file("PROG.fxp").c_str(), OWNER, GROUP), 0);
+    ASSERT_EQ(chmod(dir.file("PROG.fxp").c_str(), 0640), 0);
+    runProgram({dir.path}, "C0PROG" + ENTER + "S0");
+    EXPECT_EQ(readFileBytes(dir.file("PROG.fxp")), PROG_BYTES);
+    struct stat status {};
+    ASSERT_EQ(stat(dir.file("PROG.fxp").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, OWNER);
+    EXPECT_EQ(status.st_gid, GROUP);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
 // A limit on the size of written files stops root as well: the write fails with EFBIG.
 struct FileSizeLimit {
     explicit FileSizeLimit(rlim_t bytes) {
@@ -185,7 +256,7 @@ TEST(LoadProgram, ABadFileIsRefusedWithItsNameAndLineAndTheSlotStaysAsItWas) {
         std::string message;
     } cases[] = {
         {"BAD.fxp", "", "impossibile aprire BAD.fxp.fxp: No such file or directory"},
-        {"BAD", " 3 \r\n 1 \r\n 2 \r\n", "BAD.fxp, riga 4: il file finisce dopo 2 dei 4 valori"},
+        {"BAD", " 3 \r\n 1 \r\n 2 \r\n", "BAD.fxp, riga 3: il file finisce dopo 2 dei 4 valori"},
         {"BAD", "-3\r\n", "BAD.fxp, riga 1: la lunghezza -3 \x8A negativa"},
         {"BAD", "1.5\r\n1\r\n2\r\n", "BAD.fxp, riga 1: la lunghezza 1.5 non \x8A un numero intero"},
         {"BAD", "5000\r\n", "BAD.fxp, riga 1: la lunghezza 5000 supera 4096"},
@@ -231,7 +302,7 @@ TEST(LoadProgram, TheFileOperationChangesNothingInTheSlotBeforeTheFileIsReadWhol
     const ProgramSlot before = slot;
     InDirectory in(dir.path);
     EXPECT_EQ(failureOf(loadProgramFile, "SHORT", slot),
-              "SHORT.fxp, riga 5: il file finisce dopo 3 dei 5 valori");
+              "SHORT.fxp, riga 4: il file finisce dopo 3 dei 5 valori");
     EXPECT_EQ(failureOf(loadProgramFile, "DIR", slot),
               "impossibile leggere DIR.fxp: Is a directory");
     EXPECT_EQ(failureOf(loadProgramFile, "HUGE", slot),
@@ -276,7 +347,8 @@ TEST(LoadProgram, FindsTheOneFileWhoseNameDiffersOnlyInLetterCase) {
         {"two others",
          {{"PROG.FXP", PROG_BYTES}, {"Prog.fxp", MIXED_BYTES}},
          -1,
-         "impossibile aprire prog.fxp: nome ambiguo (PROG.FXP, Prog.fxp)"},
+         // One row: the message loses its middle.
+         "impossibile aprire prog...me ambiguo (PROG.FXP, Prog.fxp)"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -299,7 +371,7 @@ TEST(LoadProgram, AnErrorNamesTheFileThatWasOpenedWhenItsCaseDiffers) {
     TempDir dir;
     writeFileBytes(dir.file("PROG.FXP"), "2\r\n1\r\n");
     runProgram({dir.path}, "C0prog" + ENTER);
-    EXPECT_NE(findRow("ERRORE: PROG.FXP, riga 3: il file finisce dopo 1 dei 3 valori"), 0)
+    EXPECT_NE(findRow("ERRORE: PROG.FXP, riga 2: il file finisce dopo 1 dei 3 valori"), 0)
         << screenText();
 }
 
@@ -346,6 +418,38 @@ TEST(ListFiles, FillsRowsOfFiveAndGivesLongNamesTheColumnsTheyNeed) {
     EXPECT_EQ(rowText(15), "    P6.fxp         Q_NOME_LUNGHISSIMO.fxp        R.fxp          S.fxp");
     EXPECT_EQ(rowText(16), "    T.fxp");
     EXPECT_EQ(rowText(17), "    10 file");
+}
+
+TEST(ListFiles, PagesALongListAScreenfulAtATimeWithTheCountAtTheEnd) {
+    TempDir dir;
+    for (int i = 0; i < 150; ++i) {  // 30 rows of five
+        char name[16];
+        std::snprintf(name, sizeof name, "P%03d.fxp", i);
+        writeFileBytes(dir.file(name), PROG_BYTES);
+    }
+    // The keys end at the first pause: 22 rows of names, and nothing of the rest yet.
+    runProgram({dir.path}, "L");
+    EXPECT_EQ(rowText(1), "                             Seleziona:");  // the first name not gone
+    EXPECT_EQ(rowText(2).substr(0, 12), "    P000.fxp");
+    EXPECT_EQ(rowText(23).substr(0, 12), "    P105.fxp");
+    EXPECT_EQ(rowText(24), "Premi <Return> per Continuare");
+    EXPECT_EQ(findRow("P110.fxp"), 0);
+
+    runProgram({dir.path}, "L" + ENTER);
+    EXPECT_EQ(rowText(22), "    P145.fxp       P146.fxp       P147.fxp       P148.fxp       P149.fxp");
+    EXPECT_EQ(rowText(23), "    150 file");
+    EXPECT_EQ(rowText(24), "Premi <Return> per Continuare");
+}
+
+TEST(ListFiles, AFailureMessageKeepsToOneRowWithTheLongPathCutInTheMiddle) {
+    TempDir dir;
+    std::string path = "/non/esiste/" + std::string(70, 'd') + "/PROG";
+    runProgram({dir.path}, "C0" + path + ENTER);
+    int row = findRow("ERRORE: ");
+    ASSERT_NE(row, 0) << screenText();
+    EXPECT_EQ(rowText(row),
+              "               ERRORE: impossibile aprire /non....fxp: No such file or directory");
+    EXPECT_EQ(rowText(row + 1), "Premi <Return> per Continuare");
 }
 
 TEST(ListFiles, AnEmptyDirectorySaysSo) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calculator.h"
@@ -42,8 +43,15 @@ class ReceiveTest : public ::testing::Test {
     void receivePacedOn(const TerminalHooks& hooks, int length) {
         attachTerminal(hooks);
         keyboard.type("R0");
-        CalculatorScript script = sending(blockOf(length), "P" + ENTER, keyboard);
+        CalculatorScript script = sending(blockOf(length), "", keyboard);
         script.paced = true;
+        // On a terminal, keys typed before the name question shows are dropped: the name is
+        // typed a moment after the block's answer, once the question is there.
+        script.atPoint = [this](CalculatorPoint point) {
+            if (point != CalculatorPoint::BlockAnswered) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            keyboard.type("P" + ENTER);
+        };
         CalculatorRun result = runWithCalculator(keyboard, script, {dir.path});
         detachTerminal();
         ASSERT_TRUE(result.report.asAsked) << result.report.outcome;
@@ -433,7 +441,7 @@ TEST_F(ReceiveTest, ProgressLineCountsTheBlockAtMostTenTimesASecond) {
     PaintRecorder::rows.clear();
     // At the line's own rate the block takes about 0.7 s to come in.
     receivePacedOn({WaitSource{keyboard.readFd}, PaintRecorder::readKeys, PaintRecorder::present,
-                    PaintRecorder::ringBell},
+                    PaintRecorder::ringBell, nullptr},
                    length);
     if (HasFatalFailure()) return;
 
@@ -473,7 +481,7 @@ TEST_F(ReceiveTest, AStreamingBlockLooksAtTheKeyboardAFewTimesASecondNotOnceAByt
     KeyLookCounter::keyboardFd = keyboard.readFd;
     KeyLookCounter::looks = 0;
     receivePacedOn({WaitSource{keyboard.readFd}, KeyLookCounter::readKeys,
-                    KeyLookCounter::present, KeyLookCounter::ringBell},
+                    KeyLookCounter::present, KeyLookCounter::ringBell, nullptr},
                    length);
     if (HasFatalFailure()) return;
     EXPECT_LT(KeyLookCounter::looks, 60) << "looks at the keyboard for " << length << " bytes";

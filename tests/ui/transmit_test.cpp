@@ -1,9 +1,15 @@
 // The T command against the calculator simulator on a pseudo-terminal: the bytes on the line for
 // every answer of the calculator, the screen lines at their columns, and the refusals. Each test
 // starts with the program already in slot 2.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +233,45 @@ TEST_F(TransmitTest, HangUpWhileWaitingIsAFailureWithTheDevice) {
     EXPECT_NE(screenRow(message).find(devicePath), std::string::npos);
     EXPECT_EQ(screenRow(message).find("byte"), std::string::npos) << "no progress left behind";
     EXPECT_EQ(slotStore.slots[2].name, "TRE");
+}
+
+// The line hangs up while the memory-full question waits (a vhangup of the device, as a modem
+// line's carrier lost would); the yes that comes later finds it gone when it writes the 0x06.
+// Whether this process may hang a terminal up (it takes CAP_SYS_ADMIN, which a container's root
+// may lack): tried on a pseudo-terminal of its own.
+bool mayHangUpTerminals() {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    bool allowed = ioctl(slave, TIOCVHANGUP) == 0;
+    close(slave);
+    close(master);
+    return allowed;
+}
+
+TEST_F(TransmitTest, AHangUpDuringTheMemoryFullQuestionIsTheLineInterrupted) {
+    if (!mayHangUpTerminals()) GTEST_SKIP() << "hanging a terminal up needs CAP_SYS_ADMIN";
+    ScriptedKeyboard keyboard;
+    keyboard.type("T2");
+    CalculatorScript script = receiving();
+    script.headerAnswer = CALC_MEMORY_FULL;
+    script.atPoint = [&keyboard](CalculatorPoint point) {
+        if (point != CalculatorPoint::HeaderAnswered) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the question is there
+        const char* device = std::getenv("PONTECALC_PORT");
+        int line = device != nullptr ? open(device, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+        if (line >= 0) {
+            ioctl(line, TIOCVHANGUP);
+            close(line);
+        }
+        keyboard.type("Y");
+    };
+    CalculatorRun result = runWithCalculator(keyboard, script, {dir.path}, &SLOT_TWO);
+    EXPECT_FALSE(linkPortOpen());
+
+    int message = rowWith("ERRORE: ", 16);
+    ASSERT_GT(message, 0) << screenText();
+    EXPECT_EQ(rowText(message), at(16, "ERRORE: linea " + result.devicePath + " interrotta"));
+    EXPECT_NE(findColumn(message - 1, "CONTINUE (Y)es/(N)o"), 0) << screenText();
 }
 
 // A value that has no one-byte form stops the transmission before anything goes out; a value

@@ -321,6 +321,7 @@ struct Exchange {
         std::optional<Bytes> block = blockToSend(problem);
         if (!block) return fail(problem);
         if (!waitOpen()) return stopped("before the PC opened it");
+        std::this_thread::sleep_for(std::chrono::milliseconds(script.sendAfterMs));
         if (!sendBytes(script.noise) || !sendByte(CALC_START)) {
             return stopped("while sending the start byte");
         }

@@ -64,6 +64,8 @@ struct CalculatorScript {
     std::optional<std::uint8_t> refuseHeader;
     std::optional<std::uint8_t> refuseBlock;
     int listenAfterMs = 0;
+    // A sender whose user starts the send this long after the PC has opened the line.
+    int sendAfterMs = 0;
 
     bool paced = false;     // bytes move at the real line rate both ways
     long hangUpAfter = -1;  // the line goes dead after this many bytes, both ways counted

@@ -45,6 +45,8 @@ sends a 40-byte header and, after 0x06, the block, then waits for the final answ
                           the sum of all block bytes to 58 modulo 256
   --corrupt-checksum      make the check byte of the standard block wrong (with
                           --standard-block, or a given block that is standard already)
+  --send-after MS         wait MS milliseconds after the program has opened the line before
+                          sending anything, as a user who starts the send late
   --end-header            after the block's answer, send the end header 3A 17 FF ... FF and
                           its check byte, as other senders do
 
@@ -139,6 +141,7 @@ int checkRoleOptions(const CalculatorScript& script) {
         {"--refuse-header", script.refuseHeader.has_value(), false},
         {"--refuse-block", script.refuseBlock.has_value(), false},
         {"--listen-after", script.listenAfterMs > 0, false},
+        {"--send-after", script.sendAfterMs > 0, true},
     };
     for (const RoleOption& option : options) {
         if (option.given && option.forSend != sending) {
@@ -231,6 +234,11 @@ int parseOptions(int argc, char** argv, Options& options) {
                 return usageError("--listen-after: milliseconds");
             }
             script.listenAfterMs = static_cast<int>(number);
+        } else if (option == "--send-after") {
+            if (!parseNumber(text, 0, 86400000, number)) {
+                return usageError("--send-after: milliseconds");
+            }
+            script.sendAfterMs = static_cast<int>(number);
         } else if (option == "--output") {
             options.output = text;
         } else if (option == "--raw") {

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr char DOS_END_OF_FILE = '\x1A';
+// Windows Notepad begins a UTF-8 file with it.
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr long VALUE_MIN = -32768;
 constexpr long VALUE_MAX = 32767;
 // Digits beyond every limit are not added up any further, so no number can overflow.
@@ -50,7 +52,10 @@ struct NumberScanner {
         bool commaAllowed = afterNumber;
         while (at < bytes.size()) {
             char c = bytes[at];
-            if (c == DOS_END_OF_FILE) break;
+            if (c == DOS_END_OF_FILE) {
+                at = bytes.size();
+                return Scan::End;  // the file ends on the line of the mark
+            }
             if (c == ',') {
                 if (!commaAllowed) {
                     problem = "manca un valore prima della virgola";
@@ -69,7 +74,8 @@ struct NumberScanner {
             }
             ++at;
         }
-        at = bytes.size();
+        // A final line end closes the last line; it does not begin another one.
+        if (at > 0 && bytes[at - 1] == '\n') --line;
         return Scan::End;
     }
 };
@@ -144,6 +150,9 @@ std::string numberLine(long number) {
 }  // namespace
 
 ProgramFileReading readProgramFile(std::string_view bytes) {
+    if (bytes.substr(0, UTF8_BYTE_ORDER_MARK.size()) == UTF8_BYTE_ORDER_MARK) {
+        bytes.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+    }
     NumberScanner scanner(bytes);
     Token token;
     Scan scan = scanner.next(token);

@@ -110,11 +110,27 @@ void createTemporaryFile(TemporaryFile& temporary, const std::string& path,
     }
 }
 
-// A file that is replaced keeps its permissions; a new one gets those of any new file.
-void keepPermissions(const TemporaryFile& temporary, const std::string& path,
-                     const std::string& fileName) {
-    if (!copyPermissions(path, temporary.file))
+// A file that is replaced keeps its permissions and, where the program may give them, its owner
+// and group; a new one gets those of any new file.
+void keepOwnerAndPermissions(const TemporaryFile& temporary, const std::string& path,
+                             const std::string& fileName) {
+    if (!copyOwnerAndPermissions(path, temporary.file))
         handleSystemError("impossibile scrivere " + fileName);
+}
+
+// A name that is a symbolic link saves to the file it points to, so the link stays and its
+// target gets the program.
+std::string savedFilePath(const std::string& path, const std::string& fileName) {
+    std::string target;
+    if (!followSymbolicLinks(path, target)) handleSystemError("impossibile creare " + fileName);
+    return target;
+}
+
+// The save replaces the file by a rename, which the directory allows even where the file itself
+// may not be written; so a file the user may not write is refused as an ordinary open for
+// writing would refuse it.
+void requireWritable(const std::string& path, const std::string& fileName) {
+    if (!mayReplaceFile(path)) handleSystemError("impossibile creare " + fileName);
 }
 
 // Opens the exact name, or else the one regular file of its directory whose name matches it
@@ -174,11 +190,12 @@ std::string readWhole(const FileHandle& file, const std::string& fileName) {
 
 void writeProgramFile(const ProgramSlot& slot) {
     std::string fileName = slot.name + PROGRAM_FILE_EXTENSION;
-    std::string path = diskPath(fileName, "creare");
+    std::string path = savedFilePath(diskPath(fileName, "creare"), fileName);
+    requireWritable(path, fileName);
     std::string text = programFileText(slot);
     TemporaryFile temporary;
     createTemporaryFile(temporary, path, fileName);
-    keepPermissions(temporary, path, fileName);
+    keepOwnerAndPermissions(temporary, path, fileName);
     if (!writeToFile(temporary.file, text.data(), text.size()) ||
         !flushFileToDisk(temporary.file) || !temporary.file.closeNow() ||
         !replaceFile(temporary.path, path)) {

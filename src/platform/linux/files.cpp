@@ -28,6 +28,9 @@ struct DirectoryStream {
     DirectoryStream& operator=(const DirectoryStream&) = delete;
 };
 
+// As many links as the kernel follows in one open before it gives up with ELOOP.
+constexpr int MAXIMUM_LINKS_FOLLOWED = 40;
+
 int fdOf(const FileHandle& file) {
     return static_cast<int>(file.handle);
 }
@@ -93,10 +96,45 @@ bool flushFileToDisk(const FileHandle& file) {
     return fsync(fdOf(file)) == 0;
 }
 
-bool copyPermissions(const std::string& path, const FileHandle& file) {
+// The owner goes first, since a change of owner clears the set-ID bits.
+bool copyOwnerAndPermissions(const std::string& path, const FileHandle& file) {
     struct stat old;
     if (stat(osName(path).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;
+    if (fchown(fdOf(file), old.st_uid, old.st_gid) != 0) {
+        fchown(fdOf(file), static_cast<uid_t>(-1), old.st_gid);  // the group alone, if it may
+    }
     return fchmod(fdOf(file), old.st_mode & 07777) == 0;
+}
+
+bool followSymbolicLinks(const std::string& path, std::string& target) {
+    std::string current = osName(path);
+    for (int hop = 0;; ++hop) {
+        struct stat status;
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        if (hop >= MAXIMUM_LINKS_FOLLOWED) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string link(static_cast<std::size_t>(status.st_size) + 256, '\0');
+        ssize_t size = readlink(current.c_str(), link.data(), link.size());
+        if (size < 0) return false;
+        link.resize(static_cast<std::size_t>(size));
+        std::size_t slash = current.rfind('/');
+        current = (!link.empty() && link.front() == '/') || slash == std::string::npos
+                      ? link
+                      : current.substr(0, slash + 1) + link;
+    }
+    target = utf8ToCp437(current);
+    // A name that screen text cannot hold would be saved under another name.
+    if (osName(target) != current) {
+        errno = EILSEQ;
+        return false;
+    }
+    return true;
+}
+
+bool mayReplaceFile(const std::string& path) {
+    return faccessat(AT_FDCWD, osName(path).c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

@@ -368,6 +368,9 @@ SerialTransfer writeSerial(const std::uint8_t* bytes, std::size_t size) {
     ssize_t count = write(line.fd, bytes, size);
     if (count >= 0) return SerialTransfer{count, false, {}};
     if (errno == EAGAIN || errno == EINTR) return SerialTransfer{};
+    // A line that hung up (a pulled cable, the far end closed) refuses writes with EIO: that is
+    // the line interrupted, as a read would have found, not a fault of the write.
+    if (errno == EIO) return brokenLine("linea " + deviceText() + " interrotta");
     return brokenLine("errore di scrittura su " + deviceText() + ": " + systemReason(errno));
 }
 

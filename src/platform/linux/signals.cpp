@@ -9,8 +9,15 @@ namespace {
 
 volatile std::sig_atomic_t requestedSignal = 0;
 
-constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS};
+// Every signal whose default action ends the process takes one of the two paths. Those that only
+// end it (the real-time signals too, see installTerminationHandlers) can wait for the next wait;
+// SIGPIPE among them, so a terminal gone from under a write ends the run as a hang-up does.
+constexpr int TERMINATION_SIGNALS[] = {SIGTERM,   SIGHUP,  SIGINT,    SIGUSR1, SIGUSR2,
+                                       SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,
+                                       SIGPWR,    SIGSTKFLT};
+// Those that dump core take the crash path, so the dump still comes, on a terminal given back.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
+                                 SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU};
 
 void (*restoreOnCrash)() = nullptr;
 struct sigaction previousActions[NSIG];
@@ -37,6 +44,8 @@ void installTerminationHandlers() {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     for (int signalNumber : TERMINATION_SIGNALS)
+        sigaction(signalNumber, &action, nullptr);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
         sigaction(signalNumber, &action, nullptr);
     // Past a file size limit a write then fails with "File too large" instead of killing the
     // program with every unsaved slot.

@@ -4,17 +4,24 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <clocale>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
+#include "platform/terminal_keys.h"
 #include "terminal_description.h"
 
 namespace {
@@ -125,9 +132,13 @@ void paintTooSmall() {
     doupdate();
 }
 
+bool windowTooSmallFor(const TerminalFrame& frame) {
+    return LINES < frame.rows || COLS < frame.columns;
+}
+
 void paintFrame(const TerminalFrame& frame) {
     if (frame.cells == nullptr) return;
-    if (LINES < frame.rows || COLS < frame.columns) {
+    if (windowTooSmallFor(frame)) {
         paintTooSmall();
         return;
     }
@@ -148,51 +159,69 @@ void paintFrame(const TerminalFrame& frame) {
     doupdate();
 }
 
-int scanCodeOf(int keyCode) {
-    if (keyCode >= KEY_F(1) && keyCode <= KEY_F(10)) return SCAN_F1 + (keyCode - KEY_F(1));
-    switch (keyCode) {
-        case KEY_F(11):
-            return SCAN_F11;
-        case KEY_F(12):
-            return SCAN_F12;
-        case KEY_HOME:
-            return SCAN_HOME;
-        case KEY_UP:
-            return SCAN_UP;
-        case KEY_PPAGE:
-            return SCAN_PAGE_UP;
-        case KEY_LEFT:
-            return SCAN_LEFT;
-        case KEY_RIGHT:
-            return SCAN_RIGHT;
-        case KEY_END:
-            return SCAN_END;
-        case KEY_DOWN:
-            return SCAN_DOWN;
-        case KEY_NPAGE:
-            return SCAN_PAGE_DOWN;
-        case KEY_IC:
-            return SCAN_INSERT;
-        case KEY_DC:
-            return SCAN_DELETE;
-        default:
-            return 0;
+using Clock = std::chrono::steady_clock;
+
+TerminalKeyDecoder keyDecoder;
+DecodedKeys decodedKeys;  // decoded, not yet handed out
+Clock::time_point lastKeyByte;
+volatile std::sig_atomic_t windowResized = 0;
+
+int quietMilliseconds() {
+    auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastKeyByte);
+    return static_cast<int>(std::min<long long>(quiet.count(), 1 << 30));
+}
+
+// The new size of the window, told to ncurses, and the frame painted for it.
+void followResize() {
+    windowResized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resize_term(size.ws_row, size.ws_col);
+    }
+    clearok(curscr, TRUE);
+    paintFrame(lastFrame);
+}
+
+// The bytes the terminal has sent, read without waiting: the descriptor is left blocking, as the
+// user's shell expects it back, so each read comes after a poll that says there is something.
+void readKeyBytes() {
+    char buffer[256];
+    for (;;) {
+        pollfd entry{STDIN_FILENO, POLLIN, 0};
+        if (poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) return;
+        ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) return;  // a terminal that hung up: the wait sees it on the descriptor
+        feedTerminalBytes(keyDecoder, std::string_view(buffer, static_cast<std::size_t>(count)),
+                          decodedKeys);
+        lastKeyByte = Clock::now();
     }
 }
 
-// One terminal key as the PC would give it; "" for keys the PC keyboard does not have.
-std::string pcKeyOf(int status, wint_t key) {
-    if (status == KEY_CODE_YES) {
-        if (key == KEY_BACKSPACE) return std::string(1, BACKSPACE_KEY);
-        if (key == KEY_ENTER) return std::string(1, ENTER_KEY);
-        int scan = scanCodeOf(static_cast<int>(key));
-        return scan != 0 ? extendedKey(scan) : "";
-    }
-    if (key == L'\n' || key == L'\r') return std::string(1, ENTER_KEY);
-    if (key == 127) return std::string(1, BACKSPACE_KEY);
-    if (key < 128) return std::string(1, static_cast<char>(key));
-    int byte = unicodeToCp437(static_cast<char32_t>(key));
-    return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
+// Under a UTF-8 locale, and under the plain C locale (whose ASCII says nothing of the bytes
+// above 127, which today's terminals send as UTF-8), keys are read as UTF-8; under another
+// locale each byte is one ISO 8859-1 character.
+bool terminalSendsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
+bool canAddressCursor() {
+    char capability[] = "cup";
+    char* cup = tigetstr(capability);
+    return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
+void onWindowResize(int) {
+    windowResized = 1;
+}
+
+// Set before ncurses starts, so it leaves the window's size to this backend: keys are read here,
+// not through ncurses, which would learn of a resize only inside its own key read.
+void installResizeHandler() {
+    struct sigaction action {};
+    action.sa_handler = onWindowResize;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
 }
 
 void restoreTerminal() {
@@ -215,17 +244,20 @@ WaitSource terminalInput() {
 }
 
 void readTerminalKeys(void (*deliver)(std::string key)) {
-    wint_t key;
-    int status;
-    while ((status = wget_wch(stdscr, &key)) != ERR) {
-        if (status == KEY_CODE_YES && key == KEY_RESIZE) {
-            clearok(curscr, TRUE);
-            paintFrame(lastFrame);
-            continue;
-        }
-        std::string pcKey = pcKeyOf(status, key);
-        if (!pcKey.empty()) deliver(std::move(pcKey));
-    }
+    if (windowResized != 0) followResize();
+    readKeyBytes();
+    passQuietTime(keyDecoder, quietMilliseconds(), decodedKeys);
+    DecodedKeys decoded = std::move(decodedKeys);
+    decodedKeys = {};
+    // Behind the notice of a window too small nothing can be seen, so no key may act.
+    if (lastFrame.cells != nullptr && windowTooSmallFor(lastFrame)) return;
+    for (std::string& key : decoded.keys)
+        deliver(std::move(key));
+    if (decoded.refused > 0) beep();
+}
+
+int terminalKeyWaitMs() {
+    return pendingKeyWaitMs(keyDecoder, quietMilliseconds());
 }
 
 std::string terminalText(std::string_view utf8) {
@@ -246,17 +278,33 @@ TerminalSession::TerminalSession() {
     // Before ncurses, so that it keeps its hands off these signals.
     installTerminationHandlers();
     installCrashHandlers(restoreTerminal);
-    set_escdelay(25);
+    installResizeHandler();
     const char* terminal = chosenTerminal(notice);
     session = terminal != nullptr ? newterm(terminal, stdout, stdin) : nullptr;
     if (session == nullptr) {
         error = "terminale non utilizzabile (TERM non riconosciuto?)";
         return;
     }
+    // A terminal that cannot put the cursor on a cell (TERM=dumb) would show nothing of the
+    // screen while its keys still acted.
+    if (!canAddressCursor()) {
+        error = "terminale non utilizzabile: non sa posizionare il cursore (TERM=" +
+                shownName(terminal) + ")";
+        endwin();
+        delscreen(session);
+        session = nullptr;
+        return;
+    }
     raw();
     noecho();
     nonl();
+    // Keys are read and decoded here (terminal_keys.h), so Escape, Alt and the modified keys can
+    // be told apart; keypad mode still has the terminal send its application sequences.
     keypad(stdscr, TRUE);
+    typeahead(-1);  // paint whole frames even while keys wait
+    keyDecoder = {};
+    keyDecoder.utf8 = terminalSendsUtf8();
+    lastKeyByte = Clock::now();
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);

@@ -100,8 +100,32 @@ bool flushFileToDisk(const FileHandle& file) {
     return succeeded(FlushFileBuffers(handleOf(file)));
 }
 
-// Windows files carry their rights in the directory's inheritance, not in the file: nothing to do.
-bool copyPermissions(const std::string&, const FileHandle&) {
+// Windows files carry their rights in the directory's inheritance, not in the file, and the owner
+// of a new file is its creator: nothing to copy.
+bool copyOwnerAndPermissions(const std::string&, const FileHandle&) {
+    return true;
+}
+
+// The file system follows links and junctions itself when the file is opened or replaced.
+bool followSymbolicLinks(const std::string& path, std::string& target) {
+    target = path;
+    return true;
+}
+
+// A read-only file is refused, as opening it for writing would be: the move that replaces it
+// would not say why.
+bool mayReplaceFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(cp437ToWide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+        errno = errnoOfWin32(error);
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        errno = EACCES;
+        return false;
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/terminal_keys.h"
 #include "windows_support.h"
 
 namespace {
@@ -67,6 +68,29 @@ void drawLastFrame() {
     SetConsoleCursorPosition(console.screen, console.lastCursor);
 }
 
+bool held(const KEY_EVENT_RECORD& key, DWORD modifiers) {
+    return (key.dwControlKeyState & modifiers) != 0;
+}
+
+// Alt alone: AltGr, which types '@', '[' or '€' on many keyboards, comes as Alt with Ctrl.
+bool altOnly(const KEY_EVENT_RECORD& key) {
+    return key.bKeyDown && held(key, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED) &&
+           !held(key, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
+}
+
+// The PC's extended code of a key without a character, with Shift, Ctrl or Alt as held.
+std::string extendedKeyOf(const KEY_EVENT_RECORD& key, int scanCode) {
+    return extendedKey(pcScanCodeWith(scanCode, held(key, SHIFT_PRESSED),
+                                      held(key, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED),
+                                      held(key, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)));
+}
+
+// One ordinary key: the character, or Alt with it as the PC's Alt code where the PC has one.
+std::string characterKeyOf(const KEY_EVENT_RECORD& key, char character) {
+    std::string alt = altOnly(key) ? altKeyOf(character) : std::string();
+    return alt.empty() ? std::string(1, character) : alt;
+}
+
 // One key press as the PC would give it; "" for keys the PC keyboard does not have.
 std::string pcKeyOf(const KEY_EVENT_RECORD& key) {
     // Escape's character is 0 in some consoles; its virtual-key code is always there.
@@ -74,15 +98,32 @@ std::string pcKeyOf(const KEY_EVENT_RECORD& key) {
     wchar_t character = key.uChar.UnicodeChar;
     if (character == 0) {
         for (const ExtendedKey& extended : EXTENDED_KEYS) {
-            if (extended.virtualKey == key.wVirtualKeyCode) return extendedKey(extended.scanCode);
+            if (extended.virtualKey == key.wVirtualKeyCode) {
+                return extendedKeyOf(key, extended.scanCode);
+            }
+        }
+        // Alt with a letter may come without its character; the virtual-key code names it.
+        bool letterOrDigit = (key.wVirtualKeyCode >= 'A' && key.wVirtualKeyCode <= 'Z') ||
+                             (key.wVirtualKeyCode >= '0' && key.wVirtualKeyCode <= '9');
+        if (altOnly(key) && letterOrDigit) {
+            return altKeyOf(static_cast<char>(key.wVirtualKeyCode));
         }
         return "";
     }
-    if (character == L'\r' || character == L'\n') return std::string(1, ENTER_KEY);
+    if (character == L'\r' || character == L'\n') return characterKeyOf(key, ENTER_KEY);
     if (character == 127) return std::string(1, BACKSPACE_KEY);
-    if (character < 128) return std::string(1, static_cast<char>(character));
+    if (character < 128) return characterKeyOf(key, static_cast<char>(character));
     int byte = unicodeToCp437(static_cast<char32_t>(character));
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
+}
+
+// A character that code page 437 lacks: refused with a beep, not dropped unheard. A character
+// beyond UTF-16's first plane comes as two halves; the first counts for it.
+bool refusedCharacter(const KEY_EVENT_RECORD& key) {
+    wchar_t character = key.uChar.UnicodeChar;
+    if (character < 128 || key.wVirtualKeyCode == VK_ESCAPE) return false;
+    if (character >= 0xDC00 && character <= 0xDFFF) return false;
+    return character >= 0xD800 || unicodeToCp437(static_cast<char32_t>(character)) < 0;
 }
 
 // A character typed as Alt and its code on the numeric pad comes with the release of Alt.
@@ -196,14 +237,20 @@ WaitSource terminalInput() {
     return WaitSource{console.taken ? static_cast<void*>(console.input) : nullptr};
 }
 
+// Keys are whole events here: nothing is ever left half decided.
+int terminalKeyWaitMs() {
+    return -1;
+}
+
 void readTerminalKeys(void (*deliver)(std::string key)) {
     if (!console.taken) return;
+    bool refused = false;
     for (;;) {
         DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(console.input, &waiting) || waiting == 0) return;
+        if (!GetNumberOfConsoleInputEvents(console.input, &waiting) || waiting == 0) break;
         INPUT_RECORD records[64];
         DWORD count = 0;
-        if (!ReadConsoleInputW(console.input, records, 64, &count) || count == 0) return;
+        if (!ReadConsoleInputW(console.input, records, 64, &count) || count == 0) break;
         for (DWORD i = 0; i < count; ++i) {
             const INPUT_RECORD& record = records[i];
             if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
@@ -215,10 +262,12 @@ void readTerminalKeys(void (*deliver)(std::string key)) {
                 !(record.Event.KeyEvent.bKeyDown || composedWithAlt(record.Event.KeyEvent))) {
                 continue;
             }
+            if (refusedCharacter(record.Event.KeyEvent)) refused = true;
             std::string key = pcKeyOf(record.Event.KeyEvent);
             if (key.empty()) continue;
             for (WORD repeat = 0; repeat < record.Event.KeyEvent.wRepeatCount; ++repeat)
                 deliver(key);
         }
     }
+    if (refused) ringTerminalBell();
 }

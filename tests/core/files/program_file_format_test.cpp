@@ -77,6 +77,7 @@ TEST(ProgramFileReader, TakesTheWritersFormAndLenientVariants) {
         {"DOS end-of-file mark", " 1 \r\n 4 \r\n 5 \r\n\x1A", 1, {4, 5}},
         {"what follows the last value is not read", "1\r\n4\r\n5\r\nrest 1,,2\r\n", 1, {4, 5}},
         {"signed 16-bit limits", "1\r\n-32768\r\n32767\r\n", 1, {-32768, 32767}},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF 1 \r\n 4 \r\n 5 \r\n", 1, {4, 5}},
     };
     for (const Case& c : cases) {
         ProgramFileReading reading = readProgramFile(c.bytes);
@@ -93,9 +94,12 @@ TEST(ProgramFileReader, RefusesWithTheLineAndTheReason) {
         std::string problem;
     } cases[] = {
         {"", 1, "il file \x8A vuoto"},
-        {" \r\n\r\n", 3, "il file \x8A vuoto"},
-        {" 3 \r\n 65 \r\n 255 \r\n", 4, "il file finisce dopo 2 dei 4 valori"},
-        {" 0 \r\n", 2, "il file finisce dopo 0 dei 1 valori"},
+        // A file that ends early names its last line, with or without a final line end.
+        {" \r\n\r\n", 2, "il file \x8A vuoto"},
+        {" 3 \r\n 65 \r\n 255 \r\n", 3, "il file finisce dopo 2 dei 4 valori"},
+        {" 3 \r\n 65 \r\n 255", 3, "il file finisce dopo 2 dei 4 valori"},
+        {" 0 \r\n", 1, "il file finisce dopo 0 dei 1 valori"},
+        {"1\n\n\n", 3, "il file finisce dopo 0 dei 2 valori"},
         {"-1\r\n 0 \r\n", 1, "la lunghezza -1 \x8A negativa"},
         {"2.5\r\n1\r\n2\r\n3\r\n", 1, "la lunghezza 2.5 non \x8A un numero intero"},
         {"4097\r\n", 1, "la lunghezza 4097 supera 4096"},

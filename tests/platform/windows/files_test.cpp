@@ -1,6 +1,7 @@
 // Program files on Windows, under wine: names are UTF-16 on disk and code page 437 in the program,
 // the bytes go out and come in as they are (no CR added before LF), a save replaces an existing
-// file in one step and leaves no temporary file, and the listing finds the files it wrote.
+// file in one step and leaves no temporary file, a read-only file is refused, and the listing
+// finds the files it wrote.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,14 @@ std::string bytesOf(const std::wstring& name) {
     return bytes;
 }
 
+// The files code fails by throwing SystemFailure, which GoogleTest cannot print: say its text.
+#define ASSERT_NO_SYSTEM_FAILURE(statement)                  \
+    try {                                                    \
+        statement;                                           \
+    } catch (const SystemFailure& failure) {                 \
+        FAIL() << #statement << " failed: " << failure.what; \
+    }
+
 ProgramSlot slotWith(const std::string& name, std::initializer_list<int> values) {
     ProgramSlot slot{};
     slot.state = SlotState::Occupied;
@@ -74,14 +83,15 @@ ProgramSlot slotWith(const std::string& name, std::initializer_list<int> values)
 TEST(WindowsProgramFiles, ACodePage437NameIsItsUnicodeNameOnDiskAndTheBytesAreExact) {
     WorkingDirectory directory;
     ProgramSlot slot = slotWith("caf\x82", {13, 10, 26, 0, 255});  // é is byte 0x82
-    writeProgramFile(slot);
+    ASSERT_NO_SYSTEM_FAILURE(writeProgramFile(slot));
     EXPECT_EQ(directory.names(), std::set<std::wstring>{L"caf\u00E9.fxp"});
     EXPECT_EQ(bytesOf(L"caf\u00E9.fxp"), programFileText(slot));
     EXPECT_EQ(bytesOf(L"caf\u00E9.fxp").find("\r\r"), std::string::npos);
     EXPECT_EQ(programFileNames(), std::vector<std::string>{"caf\x82.fxp"});
 
     ProgramSlot loaded{};
-    loadProgramFile("CAF\x82", loaded);  // letter case does not matter for the ASCII letters
+    ASSERT_NO_SYSTEM_FAILURE(
+        loadProgramFile("CAF\x82", loaded));  // letter case does not matter for the ASCII letters
     ASSERT_EQ(loaded.length, 5);
     EXPECT_EQ(loaded.values[0], 13);
     EXPECT_EQ(loaded.values[4], 255);
@@ -89,11 +99,27 @@ TEST(WindowsProgramFiles, ACodePage437NameIsItsUnicodeNameOnDiskAndTheBytesAreEx
 
 TEST(WindowsProgramFiles, ASaveReplacesTheOldFileAndLeavesNothingElse) {
     WorkingDirectory directory;
-    writeProgramFile(slotWith("PROG", {1, 2, 3}));
+    ASSERT_NO_SYSTEM_FAILURE(writeProgramFile(slotWith("PROG", {1, 2, 3})));
     ProgramSlot second = slotWith("PROG", {4});
-    writeProgramFile(second);
+    ASSERT_NO_SYSTEM_FAILURE(writeProgramFile(second));
     EXPECT_EQ(directory.names(), std::set<std::wstring>{L"PROG.fxp"});
     EXPECT_EQ(bytesOf(L"PROG.fxp"), programFileText(second));
+}
+
+TEST(WindowsProgramFiles, AReadOnlyFileIsRefusedAndKeptAsItWas) {
+    WorkingDirectory directory;
+    ProgramSlot old = slotWith("PROG", {1, 2, 3});
+    writeProgramFile(old);
+    SetFileAttributesW(L"PROG.fxp", FILE_ATTRIBUTE_READONLY);
+    try {
+        writeProgramFile(slotWith("PROG", {4}));
+        ADD_FAILURE() << "no failure";
+    } catch (const SystemFailure& failure) {
+        EXPECT_EQ(failure.what, "impossibile creare PROG.fxp: Permission denied");
+    }
+    EXPECT_EQ(directory.names(), std::set<std::wstring>{L"PROG.fxp"});
+    EXPECT_EQ(bytesOf(L"PROG.fxp"), programFileText(old));
+    SetFileAttributesW(L"PROG.fxp", FILE_ATTRIBUTE_NORMAL);  // so that the directory can go
 }
 
 TEST(WindowsProgramFiles, AMissingFileIsReportedWithTheReasonOfLinux) {

@@ -42,7 +42,7 @@ receive_and_save() {
     wait_for_file "$WORK/$disk/PROG.fxp"
     wait_for "Seleziona:"
     [ "$disk" = windows ] && windows_transmit_and_break_off
-    keys u s
+    quit_program
     [ "$(wait_status)" = 0 ] || fail "exit status ($disk)"
 }
 

@@ -65,7 +65,8 @@ INPUT_RECORD keyPress(WORD virtualKey, wchar_t character, DWORD controls = 0);
 
 // Draws the menu through the real console: the menu waits for its choice, so one is typed first.
 void showMenuThroughTheConsole() {
-    attachTerminal({terminalInput(), readTerminalKeys, paintModel, ringTerminalBell});
+    attachTerminal(
+        {terminalInput(), readTerminalKeys, paintModel, ringTerminalBell, terminalKeyWaitMs});
     INPUT_RECORD choice = keyPress('Z', L'z');
     DWORD written = 0;
     WriteConsoleInputW(GetStdHandle(STD_INPUT_HANDLE), &choice, 1, &written);
@@ -146,6 +147,16 @@ TEST_F(SessionTest, ConsoleKeysComeAsPcKeyCodes) {
         {keyPress(VK_UP, 0), extendedKey(SCAN_UP)},
         {keyPress(VK_NEXT, 0), extendedKey(SCAN_PAGE_DOWN)},
         {keyPress(VK_DELETE, 0), extendedKey(SCAN_DELETE)},
+        // With modifiers, the PC's own codes: Alt+U is no U, so it cannot open the exit question.
+        {keyPress('U', L'u', LEFT_ALT_PRESSED), extendedKey(22)},
+        {keyPress('X', 0, RIGHT_ALT_PRESSED), extendedKey(45)},
+        {keyPress('1', L'1', LEFT_ALT_PRESSED), extendedKey(120)},
+        {keyPress(VK_F5, 0, SHIFT_PRESSED), extendedKey(88)},
+        {keyPress(VK_LEFT, 0, LEFT_CTRL_PRESSED), extendedKey(115)},
+        {keyPress(VK_HOME, 0, RIGHT_CTRL_PRESSED), extendedKey(119)},
+        {keyPress(VK_F12, 0, LEFT_ALT_PRESSED), extendedKey(140)},
+        {keyPress('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), "@"},  // AltGr types '@'
+        {keyPress('A', L'A', SHIFT_PRESSED), "A"},
     };
     std::vector<INPUT_RECORD> records;
     std::vector<std::string> expected;
