@@ -50,6 +50,7 @@ void endWithRefusal() {
         tabTo(DETAIL_COLUMN);
         printText("Forse accetta solo l'header dello slot 0: spostalo con S e C.", WithLineEnd);
     }
+    discardTypeAhead();  // a key typed while the calculator was awaited would dismiss it unread
     waitAnyKey();
 }
 
