@@ -133,11 +133,7 @@ expect_exit 0 send --port "$LINE" got.fxp
 expect_calculator_done "late listener" late-listener.out
 cmp "$program" back.fxp || fail "the block sent to a late listener"
 rm back.fxp
-ignored=$(sed -n 's/^start bytes: [0-9]*, \([0-9]*\) of them before listening$/\1/p' \
-    late-listener.out)
-total=$(sed -n 's/^start bytes: \([0-9]*\),.*/\1/p' late-listener.out)
-[ -n "$ignored" ] && [ "$ignored" -ge 3 ] || fail "start bytes before listening: '$ignored'"
-[ "$total" = $((ignored + 1)) ] || fail "start bytes: $total, $ignored ignored; one answered"
+expect_start_bytes_ignored late-listener.out 3
 
 # Memory full asked on the terminal; yes sends on.
 start_peer full-ask.out receive --header-answer 21 --output back.fxp

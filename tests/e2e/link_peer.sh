@@ -48,10 +48,7 @@ wait_for "Transmissione finita" 8
 keys Enter
 wait_for "Seleziona:"
 expect_calculator_done late-listener "$WORK/late.out"
-ignored=$(sed -n 's/^start bytes: [0-9]*, \([0-9]*\) of them before listening$/\1/p' "$WORK/late.out")
-total=$(sed -n 's/^start bytes: \([0-9]*\),.*/\1/p' "$WORK/late.out")
-[ -n "$ignored" ] && [ "$ignored" -ge 3 ] || fail "start bytes before listening: '$ignored'"
-[ "$total" = $((ignored + 1)) ] || fail "start bytes: $total, $ignored ignored; one answered"
+expect_start_bytes_ignored "$WORK/late.out" 3
 
 # Another program reading the line: R is refused, naming it and its PID; once it has gone, R works.
 start_calculator "$WORK/held.out" send --bytes "7,8,9"

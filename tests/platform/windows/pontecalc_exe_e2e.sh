@@ -60,10 +60,8 @@ windows_transmit_and_break_off() {
     keys Enter
     expect_calculator_done transmit "$WORK/back.out"
     cmp "$program" "$WORK/back.fxp" || fail "the calculator got other bytes from T"
-    local ignored
-    ignored=$(sed -n 's/^start bytes: [0-9]*, \([0-9]*\) of them before listening$/\1/p' \
-        "$WORK/back.out")
-    [ -n "$ignored" ] && [ "$ignored" -ge 2 ] || fail "T's start bytes before listening: '$ignored'"
+    # Wine's timers may put the third start byte just past the listening time.
+    expect_start_bytes_ignored "$WORK/back.out" 2
     wait_for "Seleziona:"
 
     # A calculator that waits too: Escape breaks the wait off; the slot stays empty.
