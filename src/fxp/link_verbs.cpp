@@ -85,6 +85,7 @@ constexpr Wording LINE_WORDINGS[] = {
     {" non accetta 9600 baud, 8 bit, nessuna parit\x85, 2 stop",
      " does not take 9600 baud, 8 data bits, no parity, 2 stop bits"},
     {" in uso da un altro programma", " is in use by another program"},
+    {" in uso da ", " is in use by "},  // "... in uso da cat (PID 4711)"
     {" interrotta", " was cut off (cable pulled or device gone)"},
     {". Nessuna linea seriale presente", "; no serial line is present"},
     {". Linee seriali presenti: ", "; serial lines present: "},
@@ -181,11 +182,11 @@ int takeProgram(ProgramValues& block) {
     ProgressPacer pacer([&bar](int done) { bar.draw(done); });
     readBlock(block.data(), length, pacer);
     bar.finish();
-    BlockFacts facts = blockFacts(block);
-    if (facts.framed && !facts.checkByteRight) {
+    // A standard block that does not add up was damaged on the way: refused, and not written.
+    if (checkProgramBlock(block) == BlockCheck::Corrupted) {
         writeLinkByte(LINK_CHECKSUM_ERROR);
         return failed("receive", "the block's check byte is wrong (its bytes add up to " +
-                                     std::to_string(facts.sum) + ", not " +
+                                     std::to_string(blockFacts(block).sum) + ", not " +
                                      std::to_string(BLOCK_SUM) +
                                      "); the calculator was told so, nothing was written");
     }
@@ -240,6 +241,8 @@ bool goOnAfterMemoryFull(const LinkOptions& options) {
            askOnTerminal();
 }
 
+// An answer that does not let the transfer go on ends it: nothing more is sent. LINK_REFUSED is
+// the calculator's own refusal (a header type it does not take, an empty program).
 int refusedBy(const char* what, int answer) {
     if (answer == LINK_CHECKSUM_ERROR) {
         return failed("send", std::string("the calculator found ") + what +
@@ -249,8 +252,7 @@ int refusedBy(const char* what, int answer) {
 }
 
 int giveProgram(const ProgramValues& block, const LinkOptions& options) {
-    writeLinkByte(LINK_START);
-    int ready = readReply();
+    int ready = sendStartUntilAnswered();
     if (ready != LINK_READY) {
         return failed("send", "the calculator did not answer ready (answer " + hexByte(ready) + ")");
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -26,8 +27,7 @@ void refuseLongProgram(int length) {
 }
 
 // The block is collected apart from the slot, so a transfer that breaks off or fails leaves the
-// slot as it was. Its last byte is the calculator's own check byte, kept as it came: its rule is
-// not known, and a guessed test would refuse good programs.
+// slot as it was. Its last byte is the calculator's own check byte, kept as it came.
 void readProgramBlock(ProgramBlock& block, int length) {
     ProgressLine progress(length);
     readBlock(block.data(), length, progress.pacer);
@@ -76,6 +76,13 @@ void receiveOverLine() {
     printText("Ricezione programma", WithLineEnd);
     ProgramBlock block{};
     readProgramBlock(block, length);
+    // A standard block that does not add up was damaged on the way: refused, and not stored.
+    if (checkProgramBlock(std::span(block.data(), static_cast<std::size_t>(length))) ==
+        BlockCheck::Corrupted) {
+        checksumError();
+        closeLinkPort(CloseMode::Drain);
+        return;
+    }
     writeLinkByte(LINK_ACK);
     storeBlock(block, length);
     discardTypeAhead();  // keys typed while the calculator was awaited give no name

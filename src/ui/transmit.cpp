@@ -38,6 +38,22 @@ void endWithChecksumError(const char* text) {
     closeLinkPort(CloseMode::Drain);
 }
 
+// The calculator refused the header or the block and takes nothing more: the line is closed at
+// once, then the notice. A calculator that takes only the header type of slot 0 refuses the
+// others; the way there is to save the program and load it into slot 0.
+void endWithRefusal() {
+    closeLinkPort(CloseMode::Drain);
+    beep();
+    tabTo(DETAIL_COLUMN);
+    printText("La Fx ha rifiutato il programma.", WithLineEnd);
+    if (selectedSlot != 0) {
+        tabTo(DETAIL_COLUMN);
+        printText("Forse accetta solo l'header dello slot 0: spostalo con S e C.", WithLineEnd);
+    }
+    discardTypeAhead();  // a key typed while the calculator was awaited would dismiss it unread
+    waitAnyKey();
+}
+
 // The calculator's memory is full: the user decides whether to go on. Says whether to.
 bool goOnAfterMemoryFull() {
     beep();
@@ -56,8 +72,7 @@ bool goOnAfterMemoryFull() {
 }
 
 void transmitOverLine(const ProgramSlot& slot, const TransferHeader& header) {
-    writeLinkByte(LINK_START);
-    if (readReply() != LINK_READY) {
+    if (sendStartUntilAnswered() != LINK_READY) {
         endWithChecksumError("ERRORE CHECKSUM!!       ");
         return;
     }
@@ -66,6 +81,10 @@ void transmitOverLine(const ProgramSlot& slot, const TransferHeader& header) {
     for (std::uint8_t byte : header)
         writeLinkByte(byte);
     int answer = readReply();
+    if (answer == LINK_REFUSED) {
+        endWithRefusal();
+        return;
+    }
     if (answer == LINK_CHECKSUM_ERROR) {
         endWithChecksumError("ERRORE CHECKSUM!!       ");
         return;
@@ -78,7 +97,12 @@ void transmitOverLine(const ProgramSlot& slot, const TransferHeader& header) {
     tabTo(MESSAGE_COLUMN);
     printText("Trasmissione programma", WithLineEnd);
     sendProgramBlock(slot);
-    if (readReply() != LINK_ACK) {
+    answer = readReply();
+    if (answer == LINK_REFUSED) {
+        endWithRefusal();
+        return;
+    }
+    if (answer != LINK_ACK) {
         endWithChecksumError("ERRORE CHECKSUM!!     ");
         return;
     }

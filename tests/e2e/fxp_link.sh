@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # fxp receive and fxp send against the simulated calculator on a pseudo-terminal: what the
 # calculator sends lands in the file and what fxp sends reaches it unchanged; a wrong block check
-# byte, an existing file and a memory-full answer (by each flag, with nobody to ask, and asked on
-# the terminal) end as they should; Ctrl-C or SIGTERM at a wait leaves no file and frees the line
-# for the next run at once.
+# byte, an existing file, a memory-full answer (by each flag, with nobody to ask, and asked on the
+# terminal), a refusal, a calculator that listens late and a line another program reads end as
+# they should; Ctrl-C or SIGTERM at a wait leaves no file and frees the line for the next run at
+# once.
 . "$(dirname "$0")/lib.sh"
 
 cd "$WORK"
@@ -119,6 +120,20 @@ start_peer refused.out receive --refuse-header 24
 expect_exit 1 send --port "$LINE" got.fxp
 says "the calculator refused the program (answer 0x24)"
 expect_calculator_done "refused header" refused.out
+# And a refusal of the block: the calculator checks that nothing more comes.
+start_peer refused-block.out receive --refuse-block 24
+expect_exit 1 send --port "$LINE" got.fxp
+says "the calculator refused the program (answer 0x24)"
+expect_calculator_done "refused block" refused-block.out
+
+# A calculator put into receive mode late: the start byte goes again every half second until it
+# answers, and the program arrives whole.
+start_peer late-listener.out receive --listen-after 1200 --output back.fxp
+expect_exit 0 send --port "$LINE" got.fxp
+expect_calculator_done "late listener" late-listener.out
+cmp "$program" back.fxp || fail "the block sent to a late listener"
+rm back.fxp
+expect_start_bytes_ignored late-listener.out 3
 
 # Memory full asked on the terminal; yes sends on.
 start_peer full-ask.out receive --header-answer 21 --output back.fxp
@@ -149,6 +164,21 @@ grep -qF "broken off by Ctrl-C" wait.err || fail "no break-off message: $(cat wa
 kill "$calculator" 2>/dev/null || true
 wait "$calculator" 2>/dev/null || true
 no_file waiting.fxp "receive broken off at the start"
+
+# A program that simply reads the line, taking no lock: refused too, named with its PID; once it
+# has gone, the send goes through.
+start_peer read-by-cat.out receive --output back.fxp
+cat "$LINE" >/dev/null &
+reader=$!
+wait_until 5 "cat did not open the line" holds_line "$reader"
+expect_exit 1 send --port "$LINE" got.fxp
+says "fxp: send: line $LINE is in use by cat (PID $reader)"
+kill "$reader"
+wait "$reader" 2>/dev/null || true
+expect_exit 0 send --port "$LINE" got.fxp
+expect_calculator_done "send after cat" read-by-cat.out
+cmp "$program" back.fxp || fail "the send after cat"
+rm back.fxp
 
 # Receive in the middle of a paced block, with Ctrl-C on the terminal and the progress bar shown.
 start_peer paced.out send --random 4000 --pace

@@ -96,6 +96,16 @@ start_calculator() {
     wait_until 5 "the simulator did not start" test -s "$out"
 }
 
+# The start bytes a late-listening simulator ignored, from its report $1: fails unless there were
+# at least $2 of them and exactly one more was answered.
+expect_start_bytes_ignored() {
+    local ignored total
+    ignored=$(sed -n 's/^start bytes: [0-9]*, \([0-9]*\) of them before listening$/\1/p' "$1")
+    total=$(sed -n 's/^start bytes: \([0-9]*\),.*/\1/p' "$1")
+    [ -n "$ignored" ] && [ "$ignored" -ge "$2" ] || fail "start bytes before listening: '$ignored'"
+    [ "$total" = $((ignored + 1)) ] || fail "start bytes: $total, $ignored ignored; one answered"
+}
+
 # Waits for the simulator to end; its exit status says whether the exchange went as asked.
 expect_calculator_done() {
     local status=0

@@ -61,6 +61,8 @@ TEST(EnglishLineText, ACutLineAndAnUnknownTextAsTheyAre) {
               "line /dev/ttyUSB0 was cut off (cable pulled or device gone)");
     EXPECT_EQ(englishLineText("linea /dev/ttyS1 in uso da un altro programma"),
               "line /dev/ttyS1 is in use by another program");
+    EXPECT_EQ(englishLineText("linea /dev/ttyS1 in uso da cat (PID 4711)"),
+              "line /dev/ttyS1 is in use by cat (PID 4711)");
     EXPECT_EQ(englishLineText("something else \x8A"), "something else \xC3\xA8");
 }
 

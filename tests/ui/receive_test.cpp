@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "calculator.h"
 #include "console/console.h"
 #include "core/link/link_port.h"
 #include "core/store/slots.h"
@@ -232,6 +233,68 @@ TEST_F(ReceiveTest, RefusedHeadersLeaveTheSlotAsItWas) {
         EXPECT_EQ(findColumn(message - 1, "Ricezione Header File "), 16);
         EXPECT_EQ(rowText(message + 1), "Premi <Return> per Continuare");
     }
+}
+
+// Blocks in the standard form, made by the simulator: one that adds up is stored and acknowledged,
+// one whose check byte is wrong gets 0x2B and leaves the slot as it was, with no name question; a
+// block of another form is taken as it comes, whatever it adds up to.
+TEST_F(ReceiveTest, AStandardBlockIsCheckedAndACorruptedOneIsNotStored) {
+    const Bytes program = {0x0D, 0xFF, 0x00, 0x3A, 0x41};
+    const std::string otherForm = bytes({0x41, 0x42, 0x43, 0x00});  // adds up to 198
+    struct Case {
+        const char* what;
+        std::string block;  // as the calculator sends it; a standard one from the program
+        bool corrupt;
+    } cases[] = {
+        {"good standard block", asText(standardBlock(program)), false},
+        {"standard block with a wrong check byte", "", true},
+        {"block of another form", otherForm, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ScriptedKeyboard fresh;
+        fresh.type(OVERWRITE_KEYS);
+        CalculatorScript script = sending(test.block, test.corrupt ? "" : "NEW" + ENTER, fresh);
+        if (test.corrupt) {
+            script.program = program;
+            script.standardBlock = true;
+            script.corruptChecksum = true;  // the simulator then expects 0x2B to the block
+        }
+        CalculatorRun result = runWithCalculator(fresh, script, {dir.path}, &SLOT_ZERO_OLD);
+        EXPECT_TRUE(result.report.asAsked) << result.report.outcome;
+        EXPECT_FALSE(linkPortOpen());
+        EXPECT_EQ(result.fromPc(), READY + ACK + (test.corrupt ? CHECKSUM_ERROR : ACK));
+        const std::string& kept = test.corrupt ? OLD_BLOCK : test.block;
+        EXPECT_EQ(slot(0).length, static_cast<int>(kept.size()));
+        EXPECT_EQ(slotBytes(0, 0, slot(0).length), kept);
+        EXPECT_EQ(slot(0).name, test.corrupt ? "OLD" : "NEW");
+        if (!test.corrupt) continue;
+
+        int message = rowWith("ERRORE CHECKSUM!!", 17);
+        ASSERT_GT(message, 0) << screenText();
+        EXPECT_EQ(findColumn(message - 1, "Ricezione programma"), 16) << screenText();
+        EXPECT_EQ(rowText(message + 1), "Premi <Return> per Continuare");
+        EXPECT_EQ(findRow("Chiama file"), 0) << "no name question\n" << screenText();
+        EXPECT_EQ(findRow(" byte"), 0) << "no progress line left behind";
+        EXPECT_EQ(consoleScreen.bellCount, 2) << "the overwrite question and the error";
+    }
+}
+
+// Other senders end with a header of their own (3A 17 FF ...) that asks for no answer: it is not
+// taken for anything, and the name question and the menu come as after any receive.
+TEST_F(ReceiveTest, TheEndHeaderOfOtherSendersIsLeftUnanswered) {
+    CalculatorScript script = sending("", "UNO" + ENTER, keyboard);
+    script.program = {1, 2, 3};
+    script.standardBlock = true;
+    script.endHeader = true;
+    CalculatorRun result = run("R0", script);
+    // Sent whole, or cut short when the program was quick to close the line after the name.
+    EXPECT_EQ(result.report.outcome.rfind("sent 5 bytes, answered 06, then the end header", 0), 0u)
+        << result.report.outcome;
+    EXPECT_EQ(result.fromPc(), READY + ACK + ACK) << "the end header got no answer";
+    EXPECT_EQ(slotBytes(0, 0, slot(0).length), asText(standardBlock({1, 2, 3})));
+    EXPECT_EQ(slot(0).name, "UNO");
+    EXPECT_GT(findRow(" 0 : UNO"), 0) << screenText();
 }
 
 // Escape at any wait for the calculator ends the transfer; whatever came in is dropped.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/link/exchange.h"
 #include "core/link/link_port.h"
 #include "core/store/slots.h"
 #include "support/calculator_run.h"
@@ -302,6 +303,102 @@ TEST_F(TransmitTest, ValueOutsideAByteIsRefusedBeforeAnythingGoesOut) {
     transmit(receiving(), "C2END\rT2", nullptr);
     EXPECT_TRUE(report.asAsked) << report.outcome;
     EXPECT_EQ(sent, START + SLOT_TWO_HEADER + PROGRAM);
+}
+
+// 0x24 to the header or to the block: nothing more goes out (the simulator fails an exchange that
+// goes on after its refusal), a beep, the refusal at column 17 and, for a slot other than 0, the
+// way to slot 0; then the key pause. The header is the one built for the slot.
+TEST_F(TransmitTest, ARefusalEndsTheTransferAtOnceWithItsMessage) {
+    const std::string refused = at(17, "La Fx ha rifiutato il programma.");
+    const std::string hint = at(17, "Forse accetta solo l'header dello slot 0: spostalo con S e C.");
+    const std::string pause = "Premi <Return> per Continuare";
+    const PreparedSlots slotZero = PreparedSlots().fill(0, "ZERO", PROGRAM);
+    struct Case {
+        const char* what;
+        int slot;
+        bool atHeader;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"header of slot 2", 2, true, {at(16, "Trasmissione Header....."), refused, hint, pause}},
+        {"header of slot 0", 0, true, {at(16, "Trasmissione Header....."), refused, pause}},
+        {"block of slot 2",
+         2,
+         false,
+         {at(16, "Trasmissione Header..........OK"), at(16, "Trasmissione programma"), refused,
+          hint, pause}},
+        {"block of slot 0",
+         0,
+         false,
+         {at(16, "Trasmissione Header..........OK"), at(16, "Trasmissione programma"), refused,
+          pause}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        CalculatorScript script = receiving();
+        (test.atHeader ? script.refuseHeader : script.refuseBlock) = LINK_REFUSED;
+        std::string slot = std::to_string(test.slot);
+        transmit(script, "T" + slot, test.slot == 0 ? &slotZero : &SLOT_TWO);
+        EXPECT_TRUE(report.asAsked) << report.outcome;
+        std::string header = asText(report.header);
+        EXPECT_EQ(sent, START + header + (test.atHeader ? "" : PROGRAM));
+        ASSERT_EQ(header.size(), 40u);
+        EXPECT_EQ(header[2], '1' + test.slot) << "the header as it is built";
+
+        std::vector<std::string> rows;
+        int prompt = rowWith("Da quale memory slot 0 - 7  :  " + slot, 16);
+        for (int row = prompt + 1; prompt > 0 && row <= SCREEN_ROWS && !rowText(row).empty();
+             ++row) {
+            rows.push_back(rowText(row));
+        }
+        EXPECT_EQ(rows, test.rows) << screenText();
+        EXPECT_EQ(consoleScreen.bellCount, 1);
+        EXPECT_EQ(slotStore.slots[test.slot].length, 3) << "a refusal changes no slot";
+    }
+}
+
+// A calculator put in receive mode 1.2 s after the line is opened loses the start bytes sent at
+// 0, 0.5 and 1 s and answers the one at 1.5 s; no start byte follows the answer (the simulator
+// would take it for the header's first byte), and the transfer completes.
+TEST_F(TransmitTest, TheStartByteIsRepeatedUntilALateCalculatorAnswers) {
+    CalculatorScript script = receiving();
+    script.listenAfterMs = 1200;
+    auto start = std::chrono::steady_clock::now();
+    transmit(script);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(report.asAsked) << report.outcome;
+    EXPECT_EQ(report.block, Bytes(PROGRAM.begin(), PROGRAM.end()));
+    EXPECT_GE(report.startBytesIgnored, 3) << "start bytes sent before the calculator listened";
+    EXPECT_EQ(report.startBytes, report.startBytesIgnored + 1) << "one start byte answered";
+    EXPECT_EQ(sent, START + SLOT_TWO_HEADER + PROGRAM) << "what the listening calculator took";
+    EXPECT_LT(took, std::chrono::milliseconds(3000)) << "the answered repeat came late";
+    EXPECT_GT(rowWith("Transmissione finita", 16), 0) << screenText();
+}
+
+// Escape while the start byte is being repeated: the repeats stop, the line is closed and the
+// break-off reported; only start bytes went out.
+TEST_F(TransmitTest, EscapeBreaksOffTheRepeatedStartByte) {
+    CalculatorScript script = receiving();
+    script.listenAfterMs = 60000;
+    ScriptedKeyboard keyboard;
+    keyboard.type("T2");
+    std::thread escape([&keyboard] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(START_REPEAT_MS * 2 + 250));
+        keyboard.type(ESCAPE);
+    });
+    CalculatorRun result = runWithCalculator(keyboard, script, {dir.path}, &SLOT_TWO);
+    escape.join();
+    EXPECT_FALSE(linkPortOpen());
+    EXPECT_EQ(result.report.outcome, "the PC closed the line before the calculator listened");
+    // At 0, 0.5 and 1 s, then Escape at 1.25 s; a loaded machine may be late with the last one.
+    EXPECT_GE(result.report.startBytesIgnored, 2);
+    EXPECT_LE(result.report.startBytesIgnored, 3);
+    std::string starts = "ignored  16";
+    for (int i = 1; i < result.report.startBytesIgnored; ++i)
+        starts += " 16";
+    EXPECT_EQ(result.report.log, std::vector<std::string>{starts}) << "only start bytes went out";
+    EXPECT_EQ(rowsAfterPrompt(), (std::vector<std::string>{at(16, "Trasferimento interrotto"),
+                                                           "Premi <Return> per Continuare"}))
+        << screenText();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ constexpr std::uint8_t CALC_MEMORY_FULL = 0x21;
 constexpr int CALC_HEADER_SIZE = 40;
 
 // One line time of a byte at 9600 baud with a start bit, 8 data bits and 2 stop bits.
-constexpr long BYTE_TIME_NS = 11L * 1000000000L / 9600L;
+constexpr long long BYTE_TIME_NS = 11LL * 1000000000LL / 9600LL;
 
 enum class CalculatorRole { Send, Receive };
 

@@ -3,6 +3,7 @@
 // reported through the failure policy; and the 40-byte transfer header with its checksum.
 #include "core/link/link_port.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -112,6 +113,14 @@ int blockLength(const TransferHeader& header) {
     return header[4] * 256 + header[5];
 }
 
+BlockCheck checkProgramBlock(std::span<const std::int16_t> block) {
+    if (block.empty() || block.front() != HEADER_MARK) return BlockCheck::OtherForm;
+    int sum = 0;
+    for (std::int16_t value : block)
+        sum = ((sum + value) % 256 + 256) % 256;
+    return sum == HEADER_SUM ? BlockCheck::Good : BlockCheck::Corrupted;
+}
+
 namespace {
 
 const char* chosenDevice() {
@@ -161,6 +170,21 @@ int readLinkByte() {
 
 int readReply() {
     return readLinkByte();
+}
+
+bool linkByteWaiting(int timeoutMs) {
+    requireOpenLine();
+    breakOffWhenDue();
+    if (session.nextWaiting < session.waiting.size() || fillWaitingBytes()) return true;
+    // As in readLinkByte: a brief wait on the line alone first, then the one that watches the
+    // break-off source for the rest of the time.
+    int quick = std::clamp(timeoutMs, 0, QUICK_WAIT_MS);
+    if (quick > 0 && waitForLineOrSource(LineWant::Input, WaitSource{}, quick).lineReady &&
+        fillWaitingBytes()) {
+        return true;
+    }
+    if (timeoutMs - quick <= 0) return false;
+    return waitOnLine(LineWant::Input, timeoutMs - quick).lineReady && fillWaitingBytes();
 }
 
 void writeLinkByte(std::uint8_t byte) {

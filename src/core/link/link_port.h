@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/failure.h"
@@ -14,6 +15,9 @@ constexpr std::uint8_t LINK_ACK = 0x06;
 constexpr std::uint8_t LINK_NAK = 0x15;
 constexpr std::uint8_t LINK_CHECKSUM_ERROR = 0x2B;
 constexpr std::uint8_t LINK_MEMORY_FULL = 0x21;
+// The calculator will not take the header or the block (a header type it does not know, an
+// empty program): it takes nothing more of this transfer.
+constexpr std::uint8_t LINK_REFUSED = 0x24;
 
 constexpr std::uint8_t HEADER_MARK = 58;
 constexpr std::uint8_t HEADER_SUM = 58;
@@ -24,6 +28,12 @@ using TransferHeader = std::array<std::uint8_t, HEADER_SIZE>;
 TransferHeader buildHeader(int slotNumber, int length);
 bool headerChecksumOk(const TransferHeader& header);
 int blockLength(const TransferHeader& header);
+
+// A program block in the standard form begins with ':' and its bytes, the check byte last, add up
+// to 58 modulo 256, as the header's do. A block of another form has no known check and is taken
+// as it is; an empty block is of another form.
+enum class BlockCheck { OtherForm, Good, Corrupted };
+BlockCheck checkProgramBlock(std::span<const std::int16_t> block);
 
 // The device of the second serial port, or the one PONTECALC_PORT names.
 std::string linkDevicePath();
@@ -43,6 +53,9 @@ bool linkPortOpen();
 // source is looked at a few times a second. A hang-up or a read error goes to the failure policy.
 int readLinkByte();
 int readReply();
+// Waits up to timeoutMs (watching the break-off source like readLinkByte) and says whether a byte
+// from the calculator is waiting; takes none.
+bool linkByteWaiting(int timeoutMs);
 void writeLinkByte(std::uint8_t byte);
 
 // Bytes written that the port has not put on the wire yet. A serial port's driver takes a whole

@@ -16,8 +16,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/cp437.h"
+#include "core/link/link_port.h"
 #include "core/listing/listing.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -369,8 +370,10 @@ BlockFacts blockFacts(std::span<const std::int16_t> block) {
     }
     facts.sum = static_cast<int>(sum & 0xFFu);
     facts.framed = block.size() >= 2 && block[0] == BLOCK_START_CODE;
-    facts.checkByteRight =
-        facts.framed && facts.valuesOutOfByteRange == 0 && facts.sum == BLOCK_SUM;
+    // The link's own check, the one a received block passes; values that are no byte leave a
+    // block that could not have come over the line unchecked.
+    facts.checkByteRight = facts.framed && facts.valuesOutOfByteRange == 0 &&
+                           checkProgramBlock(block) == BlockCheck::Good;
     if (facts.checkByteRight) {
         bool endsWithEnd = block.size() >= 3 && block[block.size() - 2] == END_CODE;
         facts.form = endsWithEnd ? BlockForm::Standard : BlockForm::StandardWithoutEnd;

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -40,6 +43,9 @@ struct LinuxLine {
     bool exclusive = false;
     bool settingsSaved = false;
     termios savedSettings{};
+    // Set up and ours: only then are the device's queues ours to flush at the close. An open
+    // refused halfway leaves what waits there to whoever holds the device.
+    bool ready = false;
 };
 
 LinuxLine line;
@@ -171,6 +177,80 @@ bool settingsTaken(const termios& wanted, const termios& actual) {
            actual.c_cc[VMIN] == wanted.c_cc[VMIN] && actual.c_cc[VTIME] == wanted.c_cc[VTIME];
 }
 
+// The master of the pseudo-terminals: a process holding it for the line's own pseudo-terminal
+// is the far end of the line (a simulated calculator), not a rival.
+constexpr unsigned PTY_MASTER_MAJOR = 5;
+constexpr unsigned PTY_MASTER_MINOR = 2;
+constexpr unsigned PTY_SLAVE_FIRST_MAJOR = 136;
+constexpr unsigned PTY_SLAVE_LAST_MAJOR = 143;
+
+struct LineHolder {
+    long pid = 0;
+    std::string name;
+};
+
+// The pseudo-terminal's number when the device is a pseudo-terminal slave.
+std::optional<long> ptyIndex(dev_t device) {
+    unsigned deviceMajor = major(device);
+    if (deviceMajor < PTY_SLAVE_FIRST_MAJOR || deviceMajor > PTY_SLAVE_LAST_MAJOR) {
+        return std::nullopt;
+    }
+    return static_cast<long>(deviceMajor - PTY_SLAVE_FIRST_MAJOR) * 256 + minor(device);
+}
+
+// Whether the open file is a pseudo-terminal master for that number. A kernel that does not say
+// which pseudo-terminal a master belongs to leaves every master a possible far end.
+bool ptyMasterFor(const std::string& fdInfoPath, long index) {
+    std::ifstream info(fdInfoPath);
+    std::string field;
+    while (info >> field) {
+        if (field == "tty-index:") {
+            long held = -1;
+            info >> held;
+            return held == index;
+        }
+    }
+    return true;
+}
+
+std::string processName(long pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.empty() ? "?" : name;
+}
+
+// Another process that holds the device open, looked for among the open files of every process
+// this user may see. The lock and the exclusive mode keep out only programs that look for them:
+// one that simply reads the device (a terminal program, cat) would take the calculator's bytes.
+std::optional<LineHolder> otherProcessHolding(dev_t device) {
+    std::optional<long> index = ptyIndex(device);
+    std::optional<LineHolder> found;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        std::string pidText = process.path().filename().string();
+        if (pidText.find_first_not_of("0123456789") != std::string::npos) continue;
+        long pid = std::stol(pidText);
+        if (pid == static_cast<long>(getpid())) continue;
+        bool holds = false;
+        bool farEnd = false;
+        std::error_code fdError;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+            struct stat opened {};
+            if (stat(fd.path().c_str(), &opened) != 0 || !S_ISCHR(opened.st_mode)) continue;
+            if (opened.st_rdev == device) holds = true;
+            if (index && major(opened.st_rdev) == PTY_MASTER_MAJOR &&
+                minor(opened.st_rdev) == PTY_MASTER_MINOR &&
+                ptyMasterFor((process.path() / "fdinfo" / fd.path().filename()).string(), *index)) {
+                farEnd = true;
+            }
+        }
+        if (holds && !farEnd && (!found || pid < found->pid)) found = LineHolder{pid, {}};
+    }
+    if (found) found->name = processName(found->pid);
+    return found;
+}
+
 bool acquireLine(const std::string& device, bool chosenByUser, std::string& failure) {
     line.device = device;
     line.fd = open(line.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -190,6 +270,16 @@ bool acquireLine(const std::string& device, bool chosenByUser, std::string& fail
         return systemError(failure, "impossibile riservare " + deviceText());
     }
     line.exclusive = true;
+    // Looked for once the line is exclusive: a program that opens it after the look is kept out
+    // by the exclusive mode (unless it runs as root).
+    struct stat opened {};
+    if (fstat(line.fd, &opened) == 0) {
+        if (std::optional<LineHolder> holder = otherProcessHolding(opened.st_rdev)) {
+            return failed(failure, "linea " + deviceText() + " in uso da " +
+                                       utf8ToCp437(holder->name) + " (PID " +
+                                       std::to_string(holder->pid) + ")");
+        }
+    }
     return true;
 }
 
@@ -231,7 +321,10 @@ std::string defaultSerialDevice() {
 bool openSerialLine(const std::string& device, bool chosenByUser, std::string& failure) {
     if (line.fd >= 0) return true;
     line = LinuxLine{};
-    if (acquireLine(device, chosenByUser, failure) && configureLine(failure)) return true;
+    if (acquireLine(device, chosenByUser, failure) && configureLine(failure)) {
+        line.ready = true;
+        return true;
+    }
     closeSerialLine(CloseMode::Discard);
     return false;
 }
@@ -241,12 +334,14 @@ void closeSerialLine(CloseMode mode) {
         line = LinuxLine{};
         return;
     }
-    if (mode == CloseMode::Discard) {
-        tcflush(line.fd, TCOFLUSH);
-    } else {
-        tcdrain(line.fd);
+    if (line.ready) {
+        if (mode == CloseMode::Discard) {
+            tcflush(line.fd, TCOFLUSH);
+        } else {
+            tcdrain(line.fd);
+        }
+        tcflush(line.fd, TCIFLUSH);
     }
-    tcflush(line.fd, TCIFLUSH);
     if (line.settingsSaved) tcsetattr(line.fd, TCSANOW, &line.savedSettings);
     if (line.exclusive) ioctl(line.fd, TIOCNXCL);
     if (line.locked) flock(line.fd, LOCK_UN);

@@ -1,5 +1,5 @@
 // The progress pacer on a clock the test moves: the first offer is reported, then at most one an
-// interval, whatever the count.
+// interval, whatever the count, and an offer held back is kept until it is due.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,6 +27,29 @@ TEST(ProgressPacer, ReportsTheFirstOfferAndThenOneAnIntervalOnItsClock) {
         pacer.offer(offer.done);
     }
     EXPECT_EQ(reported, (std::vector<int>{0, 3, 6, 7}));
+}
+
+TEST(ProgressPacer, KeepsTheOfferItHoldsBackUntilItIsDue) {
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    std::vector<int> reported;
+    ProgressPacer pacer([&](int done) { reported.push_back(done); }, [&] { return now; });
+    pacer.offer(0);
+    now += 30ms;
+    pacer.offer(1);
+    pacer.offer(2);
+    EXPECT_TRUE(pacer.holding());
+    EXPECT_EQ(pacer.millisecondsUntilDue(), 70);
+    pacer.reportHeldWhenDue();
+    EXPECT_EQ(reported, std::vector<int>{0}) << "not before the interval ends";
+    now += 70ms;
+    EXPECT_EQ(pacer.millisecondsUntilDue(), 0);
+    pacer.reportHeldWhenDue();
+    EXPECT_EQ(reported, (std::vector<int>{0, 2}));
+    EXPECT_FALSE(pacer.holding());
+    now += 500ms;
+    pacer.reportHeldWhenDue();
+    EXPECT_EQ(reported, (std::vector<int>{0, 2})) << "a count is reported once";
 }
 
 }  // namespace

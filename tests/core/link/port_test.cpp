@@ -215,6 +215,49 @@ TEST_F(LinkPortTest, ALockHeldByAnotherProgramMakesTheOpenFail) {
     close(other);
 }
 
+// A program that neither locks nor asks for the line alone but simply holds it open (cat, a
+// terminal program) would take the calculator's bytes: the open is refused and names it, and
+// leaves what waits on the line to that program. The test's own hold on the pseudo-terminal (it
+// has the master: it is the far end) is no rival.
+TEST_F(LinkPortTest, AnotherProcessHoldingTheDeviceOpenIsRefusedByNameAndPid) {
+    int started[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(started[0]);
+        close(pty.master);  // else the holder would be the far end too
+        close(pty.slave);
+        int line = open(pty.path.c_str(), O_RDONLY | O_NOCTTY);
+        if (line < 0 || dup2(line, 0) < 0) _exit(2);
+        execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(3);
+    }
+    close(started[1]);
+    char ignored = 0;
+    EXPECT_EQ(read(started[0], &ignored, 1), 0) << "sleep did not start";  // closed by the exec
+    close(started[0]);
+    // A whole line, so the slave's cooked settings count it as waiting.
+    pty.send({0x16, 0x41, '\n'});
+    pollfd arrived{pty.slave, POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 1000), 1);
+    int before = 0;
+    ASSERT_EQ(ioctl(pty.slave, FIONREAD, &before), 0);
+    ASSERT_GT(before, 0);
+
+    EXPECT_EQ(openFailureText(),
+              "linea " + pty.path + " in uso da sleep (PID " + std::to_string(holder) + ")");
+    EXPECT_FALSE(linkPortOpen());
+    int after = 0;
+    ASSERT_EQ(ioctl(pty.slave, FIONREAD, &after), 0);
+    EXPECT_EQ(after, before) << "the refused open flushed what waited for the other program";
+
+    kill(holder, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(openFailureText(), "") << "once the other program has gone the line opens";
+}
+
 TEST_F(LinkPortTest, MissingOrUnsuitableDevicesFailWithTheDeviceAndTheReason) {
     setenv("PONTECALC_PORT", "/dev/pontecalc-no-such-line", 1);
     EXPECT_EQ(openFailureText(),
@@ -273,7 +316,8 @@ TEST_F(LinkPortTest, ABreakOffDiscardsWhatIsStillQueuedAndANormalEndDoesNot) {
             keyboard.type(ESCAPE);
             EXPECT_THROW(readLinkByte(), LinkInterrupted);
         }
-        closeLinkPort(CloseMode::Drain);  // as the break-off report does, after the exception is caught
+        closeLinkPort(
+            CloseMode::Drain);  // as the break-off report does, after the exception is caught
         EXPECT_EQ(outputFlushSeen(pty.master), breakOff) << (breakOff ? "break-off" : "normal end");
     }
 }

@@ -2,7 +2,8 @@
 # The real pontecalc.exe under wine, in tmux: the menu, R of a program from the Linux fxsim over
 # COM2 (the port the program opens when none is chosen), S to disk; the saved file must be byte
 # for byte the one the Linux build saves from the same exchange. Then, in the Windows program, T
-# sends the slot back to fxsim, and an R is broken off with Escape while the calculator is silent.
+# sends the slot back to an fxsim that starts listening late, and an R is broken off with Escape
+# while the calculator is silent.
 #   pontecalc_exe_e2e.sh LINUX-BUILD-DIRECTORY WINDOWS-BUILD-DIRECTORY COM2-LINK
 # WINEPREFIX must map COM2 to COM2-LINK (scripts/test-windows does).
 . "$(cd "$(dirname "$0")/../.." && pwd)/e2e/lib.sh"
@@ -46,8 +47,10 @@ receive_and_save() {
 }
 
 windows_transmit_and_break_off() {
-    "$FXSIM" receive --output "$WORK/back.fxp" --link "$COM2_LINK" --timeout 60 \
-        >"$WORK/back.out" 2>&1 &
+    # The calculator listens only after 1.2 s: T's start byte, repeated every half second on the
+    # port's own timed waits, reaches it.
+    "$FXSIM" receive --output "$WORK/back.fxp" --listen-after 1200 --link "$COM2_LINK" \
+        --timeout 60 >"$WORK/back.out" 2>&1 &
     calculator=$!
     wait_until 5 "the simulator did not start" test -s "$WORK/back.out"
     keys t
@@ -57,6 +60,8 @@ windows_transmit_and_break_off() {
     keys Enter
     expect_calculator_done transmit "$WORK/back.out"
     cmp "$program" "$WORK/back.fxp" || fail "the calculator got other bytes from T"
+    # Wine's timers may put the third start byte just past the listening time.
+    expect_start_bytes_ignored "$WORK/back.out" 2
     wait_for "Seleziona:"
 
     # A calculator that waits too: Escape breaks the wait off; the slot stays empty.
