@@ -36,7 +36,8 @@ verbs:
   fxp --version                      the version
 
 Exit status: 0 done, 1 failed (one line on standard error says why), 2 usage error;
-receive and send end with 130 after Ctrl-C and 143 after SIGTERM.
+receive and send, broken off, end with 130 after Ctrl-C, 143 after SIGTERM and 129 after a
+hang-up (128 plus the signal's number).
 )";
 
 struct Options {
