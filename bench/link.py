@@ -253,29 +253,35 @@ shutil.rmtree(work, ignore_errors=True)
 SIDES = ("peer", "menu", "fxp")
 
 
-def row(what, cells, last=""):
-    print(f"| {what:<44} | " + " | ".join(f"{cell:>10}" for cell in cells) + f" | {last:>15} |")
+def row(what, cells, last="", goal=""):
+    print(f"| {what:<44} | " + " | ".join(f"{cell:>10}" for cell in cells) +
+          f" | {last:>15} | {goal:<10} |")
 
 
 print(f"| {'measure':<44} | {'line alone':>10} | {'pontecalc':>10} | {'fxp':>10} | "
-      f"{'pontecalc ÷ fxp':>15} |")
-print(f"|{'-' * 46}|{'-' * 12}|{'-' * 12}|{'-' * 12}|{'-' * 17}|")
+      f"{'pontecalc ÷ fxp':>15} | {'goal':<10} |")
+print(f"|{'-' * 46}|{'-' * 12}|{'-' * 12}|{'-' * 12}|{'-' * 17}|{'-' * 12}|")
 for name, scale, unit, digits in (("paced", 1, "s", 3), ("fast", 1000, "ms", 2)):
     for way in ("receive", "transmit"):
         times = [figures[name, way, side]["block"] for side in SIDES]
         label = f"4096-byte {way}, {'paced' if name == 'paced' else 'unpaced'}: block time"
         row(label, [f"{t * scale:.{digits}f} {unit}" for t in times], f"{times[1] / times[2]:.3f}")
         if name == "paced":
-            row("  ÷ ideal line time, 4.693 s", [f"{t / LINE_TIME:.4f}" for t in times])
+            row("  ÷ ideal line time, 4.693 s", [f"{t / LINE_TIME:.4f}" for t in times], "",
+                "< 1.02")
         row("  ÷ the line alone", [f"{t / times[0]:.4f}" for t in times])
         cpu = [figures[name, way, side]["cpu"] for side in SIDES]
         row("  CPU seconds", [f"{c:.3f} s" for c in cpu])
+trips = [figures["fast", "receive", side]["block"] + figures["fast", "transmit", side]["block"]
+         for side in SIDES]
+row("4096-byte round trip, unpaced", [f"{t * 1000:.2f} ms" for t in trips],
+    f"{trips[1] / trips[2]:.3f}", "< 50 ms")
 readies = [max(figures[name, "receive", side]["ready"] for name in ("paced", "fast"))
            for side in SIDES]
 row("calculator's 0x16 to the PC's 0x13", [f"{r * 1000:.2f} ms" for r in readies],
-    f"{readies[1] / readies[2]:.3f}")
+    f"{readies[1] / readies[2]:.3f}", "< 5 ms")
 row("CPU in 10 s waiting for a silent calculator", ["", f"{silent_menu:.3f} s",
-                                                    f"{silent_fxp:.3f} s"])
+                                                    f"{silent_fxp:.3f} s"], "", "< 0.05 s")
 print("(CPU: pontecalc from the slot key to the end of the transfer; fxp and link_peer.py, a Python")
 print(" program, the whole process. Medians of 3 paced and 5 unpaced rounds; the 0x16-to-0x13")
 print(" time is the worse of the paced and the unpaced median.)")

@@ -2,9 +2,9 @@
 """Measures the menu program at its menu on a pseudo-terminal of 80x25, beside two yardsticks in
 the same run: bench/ui_baseline.cpp, the least full-screen curses program (it paints one line and
 waits for a key), and `fxp --version`, a start of the same code base without curses. For each:
-the time from the start to the first paint (the median of 9 starts), the bytes of the first paint
-and of an unchanged redraw, and the CPU time used in 10 seconds of waiting for a key, the two
-full-screen programs waiting side by side in the same 10 seconds.
+the time from the start to the first paint (the median of 21 starts, taken in turns), the bytes
+of the first paint and of an unchanged redraw, and the CPU time used in 10 seconds of waiting
+for a key, the two full-screen programs waiting side by side in the same 10 seconds.
 
     bench/ui [BUILD_DIR]      (default: build, as scripts/run and scripts/test build it)
 """
@@ -22,7 +22,7 @@ baseline = os.path.join(build, "ui_baseline")
 subprocess.run(["g++", "-std=c++20", "-O2", "-o", baseline,
                 os.path.join(root, "bench", "ui_baseline.cpp"), "-lncursesw"], check=True)
 workdir = tempfile.mkdtemp(prefix="pontecalc-bench-")
-STARTS = 9
+STARTS = 21
 MENU = "Seleziona:".encode()
 
 
@@ -81,21 +81,24 @@ def finish(pid, fd, quit_keys):
     os.close(fd)
 
 
-def start_time(argv, marker, quit_keys):
-    """Milliseconds from the start to `marker` on the terminal: the median of STARTS starts."""
-    times = []
+def start_times(programs):
+    """Milliseconds from the start to the marker on the terminal, for each of programs (argv,
+    marker, quit keys): the median of STARTS starts, the programs taking turns so that a busy
+    moment of the machine falls on all of them."""
+    times = [[] for _ in programs]
     for _ in range(STARTS):
-        pid, fd, started = launch(argv)
-        if marker not in read_until(fd, marker, 5):
-            sys.exit(f"bench/ui: {argv[0]} never showed {marker!r}")
-        times.append((time.monotonic() - started) * 1000)
-        finish(pid, fd, quit_keys)
-    return statistics.median(times)
+        for (argv, marker, quit_keys), taken in zip(programs, times):
+            pid, fd, started = launch(argv)
+            if marker not in read_until(fd, marker, 5):
+                sys.exit(f"bench/ui: {argv[0]} never showed {marker!r}")
+            taken.append((time.monotonic() - started) * 1000)
+            finish(pid, fd, quit_keys)
+    return [statistics.median(taken) for taken in times]
 
 
-menu_ms = start_time([program, workdir], MENU, b"us")
-baseline_ms = start_time([baseline], MENU, b"q")
-version_ms = start_time([fxp, "--version"], b"fxp", b"")
+menu_ms, baseline_ms, version_ms = start_times([([program, workdir], MENU, b"us"),
+                                               ([baseline], MENU, b"q"),
+                                               ([fxp, "--version"], b"fxp", b"")])
 
 # One session of each full-screen program: the first paint, an unchanged redraw after a key that
 # is no command, then 10 s of waiting for a key, side by side.
@@ -115,20 +118,21 @@ os.rmdir(workdir)
 menu, base = sessions["menu"], sessions["baseline"]
 
 
-def row(what, cells, last=""):
-    print(f"| {what:<38} | " + " | ".join(f"{cell:>10}" for cell in cells) + f" | {last:>14} |")
+def row(what, cells, last="", goal=""):
+    print(f"| {what:<39} | " + " | ".join(f"{cell:>10}" for cell in cells) +
+          f" | {last:>14} | {goal:<10} |")
 
 
-print(f"| {'measure':<38} | {'pontecalc':>10} | {'curses':>10} | {'fxp':>10} | "
-      f"{'ratio':>14} |")
-print(f"|{'-' * 40}|{'-' * 12}|{'-' * 12}|{'-' * 12}|{'-' * 16}|")
-row("start to the first paint (median of 9)",
+print(f"| {'measure':<39} | {'pontecalc':>10} | {'curses':>10} | {'fxp':>10} | "
+      f"{'ratio':>14} | {'goal':<10} |")
+print(f"|{'-' * 41}|{'-' * 12}|{'-' * 12}|{'-' * 12}|{'-' * 16}|{'-' * 12}|")
+row(f"start to the first paint (median of {STARTS})",
     [f"{menu_ms:.1f} ms", f"{baseline_ms:.1f} ms", f"{version_ms:.1f} ms"],
-    f"{menu_ms / baseline_ms:.2f} / {menu_ms / version_ms:.2f}")
+    f"{menu_ms / baseline_ms:.2f} / {menu_ms / version_ms:.2f}", "< 20 ms")
 row("bytes of the first paint", [str(menu["first"]), str(base["first"]), ""],
     f"{menu['first'] / base['first']:.1f}")
-row("bytes of an unchanged redraw", [str(menu["redraw"]), str(base["redraw"]), ""])
+row("bytes of an unchanged redraw", [str(menu["redraw"]), str(base["redraw"]), ""], "", "< 200")
 row("CPU seconds in 10 s waiting for a key", [f"{idle['menu']:.4f} s",
-                                              f"{idle['baseline']:.4f} s", ""])
+                                              f"{idle['baseline']:.4f} s", ""], "", "< 0.05 s")
 print("(curses: bench/ui_baseline.cpp, one line painted; fxp: fxp --version, to its output.")
 print(" Ratio: pontecalc ÷ curses, and ÷ fxp for the start.)")
