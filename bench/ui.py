@@ -19,7 +19,7 @@ subprocess.run(["ninja", "-C", build, "pontecalc", "fxp"], check=True, stdout=su
 program = os.path.join(build, "pontecalc")
 fxp = os.path.join(build, "fxp")
 baseline = os.path.join(build, "ui_baseline")
-subprocess.run(["g++", "-std=c++20", "-O2", "-o", baseline,
+subprocess.run(["g++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-o", baseline,
                 os.path.join(root, "bench", "ui_baseline.cpp"), "-lncursesw"], check=True)
 workdir = tempfile.mkdtemp(prefix="pontecalc-bench-")
 STARTS = 21
