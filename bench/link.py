@@ -154,7 +154,18 @@ def process(calculator, command, arguments):
     """Runs one PC-side process against the calculator; its CPU is that of the whole process."""
     child = subprocess.Popen([*command, *arguments], stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(child.pid, 0)
+    deadline = time.monotonic() + 30
+    while True:  # the benchmark's own wait, a few checks a second, so a stuck side is named
+        done, status, usage = os.wait4(child.pid, os.WNOHANG)
+        if done:
+            break
+        if time.monotonic() > deadline:
+            child.kill()
+            child.wait()
+            calculator.kill()
+            sys.exit(f"bench/link: {' '.join(command)} {arguments[0]} did not end in 30 s; "
+                     "fxsim said:\n" + calculator.stdout.read())
+        time.sleep(0.05)
     child.returncode = os.waitstatus_to_exitcode(status)
     figures = calculator_figures(calculator)
     if child.returncode != 0:
@@ -211,17 +222,27 @@ def menu_silent_wait(slot, seconds):
     return used
 
 
+def ctrl_c_default():
+    """A benchmark started in the background has Ctrl-C ignored, and fxp would keep that."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def fxp_silent_wait(seconds):
     calculator = start_calculator("receive")
     child = subprocess.Popen([fxp, "receive", "-o", os.path.join(work, "never.fxp"),
                               "--port", line], stdin=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL, env=env)
+                             stderr=subprocess.DEVNULL, env=env, preexec_fn=ctrl_c_default)
     time.sleep(0.5)
     before = cpu_seconds(child.pid)
     time.sleep(seconds)
     used = cpu_seconds(child.pid) - before
     child.send_signal(signal.SIGINT)
-    if child.wait() != 130:
+    try:
+        child.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        sys.exit("bench/link: fxp receive did not end after Ctrl-C")
+    if child.returncode != 130:
         sys.exit(f"bench/link: fxp receive ended with {child.returncode} after Ctrl-C")
     calculator.wait()
     return used
@@ -246,6 +267,7 @@ silent_menu = menu_silent_wait(4, 10)
 silent_fxp = fxp_silent_wait(10)
 
 key("u")
+screen.wait_for("Uscire")  # each key after its question: the program may drop keys typed ahead
 key("s")
 os.waitpid(pid, 0)
 shutil.rmtree(work, ignore_errors=True)

@@ -24,6 +24,8 @@ subprocess.run(["g++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-
 workdir = tempfile.mkdtemp(prefix="pontecalc-bench-")
 STARTS = 21
 MENU = "Seleziona:".encode()
+QUIT_MENU = ((b"u", b""), (b"s", b"Uscire"))
+QUIT_BASELINE = ((b"q", b""),)
 
 
 def cpu_seconds(pid):
@@ -74,8 +76,11 @@ def launch(argv):
 
 
 def finish(pid, fd, quit_keys):
-    if quit_keys:
-        os.write(fd, quit_keys)
+    """Types the quit keys, each after the question it answers (the menu program may drop keys
+    typed ahead), and waits for the program to end."""
+    for key, question in quit_keys:
+        read_until(fd, question, 5)
+        os.write(fd, key)
     drain(fd, 0.3)
     os.waitpid(pid, 0)
     os.close(fd)
@@ -96,9 +101,9 @@ def start_times(programs):
     return [statistics.median(taken) for taken in times]
 
 
-menu_ms, baseline_ms, version_ms = start_times([([program, workdir], MENU, b"us"),
-                                               ([baseline], MENU, b"q"),
-                                               ([fxp, "--version"], b"fxp", b"")])
+menu_ms, baseline_ms, version_ms = start_times([([program, workdir], MENU, QUIT_MENU),
+                                               ([baseline], MENU, QUIT_BASELINE),
+                                               ([fxp, "--version"], b"fxp", ())])
 
 # One session of each full-screen program: the first paint, an unchanged redraw after a key that
 # is no command, then 10 s of waiting for a key, side by side.
@@ -111,8 +116,8 @@ for name, argv in (("menu", [program, workdir]), ("baseline", [baseline])):
 before = {name: cpu_seconds(s["pid"]) for name, s in sessions.items()}
 time.sleep(10)
 idle = {name: cpu_seconds(s["pid"]) - before[name] for name, s in sessions.items()}
-finish(sessions["menu"]["pid"], sessions["menu"]["fd"], b"us")
-finish(sessions["baseline"]["pid"], sessions["baseline"]["fd"], b"q")
+finish(sessions["menu"]["pid"], sessions["menu"]["fd"], QUIT_MENU)
+finish(sessions["baseline"]["pid"], sessions["baseline"]["fd"], QUIT_BASELINE)
 os.rmdir(workdir)
 
 menu, base = sessions["menu"], sessions["baseline"]
