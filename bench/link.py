@@ -1,25 +1,32 @@
 #!/usr/bin/env python3
-"""Measures the calculator link against the simulator fxsim: a 4096-byte program received and
-transmitted at the paced line rate, the program's CPU time during each transfer and during a
-10-second wait for a silent calculator, an unpaced 4096-byte round trip, and the time from the
-calculator's 0x16 to the program's 0x13.
+"""Measures the calculator link against the simulator fxsim, three PC sides side by side in one
+run: the menu program (R and T), fxp (receive and send) and link_peer.py, which only answers the
+calculator and so shows the line's own time at fxsim's pace. For each: a 4096-byte program
+received and transmitted at the paced line rate and unpaced, the CPU time used meanwhile, the time
+from the calculator's 0x16 to the PC's 0x13, and the CPU used in 10 seconds of waiting for a
+silent calculator. Block times are fxsim's own clock; the ratios are to the ideal line time
+(4096 bytes of 11 bits at 9600 baud), to the line alone, and of the menu program to fxp. Every
+program sent is checked to arrive byte for byte as it was received.
 
     bench/link [BUILD_DIR]      (default: build, as scripts/run and scripts/test build it)
 
-The program runs on a pseudo-terminal of 80x25 with its real terminal backend; its line is a link
-that each run of fxsim points at its own pseudo-terminal.
+The menu program runs on a pseudo-terminal of 80x25 with its real terminal backend; its line is a
+link that each run of fxsim points at its own pseudo-terminal.
 """
-import fcntl, os, pty, re, select, shutil, struct, subprocess, sys, tempfile, termios, threading
-import time
+import fcntl, os, pty, re, shutil, signal, struct, subprocess, sys, tempfile, termios, threading
+import statistics, time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build")
 if not os.path.exists(os.path.join(build, "build.ninja")):
     subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
                    check=True, stdout=subprocess.DEVNULL)
-subprocess.run(["ninja", "-C", build, "pontecalc", "fxsim"], check=True, stdout=subprocess.DEVNULL)
+subprocess.run(["ninja", "-C", build, "pontecalc", "fxp", "fxsim"], check=True,
+               stdout=subprocess.DEVNULL)
 program = os.path.join(build, "pontecalc")
 fxsim = os.path.join(build, "fxsim")
+fxp = os.path.join(build, "fxp")
+peer = os.path.join(root, "bench", "link_peer.py")
 work = tempfile.mkdtemp(prefix="pontecalc-bench-link-")
 os.mkdir(os.path.join(work, "disk"))
 line = os.path.join(work, "line")
@@ -106,22 +113,30 @@ def key(text):
     os.write(fd, text.encode())
 
 
-def receive(slot, *arguments):
-    calculator = start_calculator("send", "--random", "4096", *arguments)
+filled_slots = set()
+
+
+def menu_receive(slot, *pace):
+    calculator = start_calculator("send", "--random", "4096", *pace)
     key("r")
     screen.wait_for("memory slot")
     before = cpu_seconds(pid)
     key(str(slot))
+    if slot in filled_slots:
+        screen.wait_for("Sovrascrivi")
+        key("y")
     screen.wait_for("Chiama file")
     used = cpu_seconds(pid) - before
-    key("BIG\r")
+    filled_slots.add(slot)
+    key(f"BIG{len(os.listdir(os.path.join(work, 'disk')))}\r")  # a new file each time
     figures = calculator_figures(calculator)  # ends when the program has closed the line
     figures["cpu"] = used
     return figures
 
 
-def transmit(slot, *arguments):
-    calculator = start_calculator("receive", *arguments)
+def menu_transmit(slot, *pace):
+    got = os.path.join(work, f"menu-sent-{slot}.bin")
+    calculator = start_calculator("receive", "--raw", got, *pace)
     key("t")
     screen.wait_for("memory slot")
     before = cpu_seconds(pid)
@@ -131,11 +146,67 @@ def transmit(slot, *arguments):
     key("\r")
     figures = calculator_figures(calculator)  # ends when the program has closed the line
     figures["cpu"] = used
+    same_block(got, "the menu program's T")
     return figures
 
 
-def silent_wait(slot, seconds):
-    calculator = start_calculator("receive")  # waits for the program's 0x16: nobody speaks
+def process(calculator, command, arguments):
+    """Runs one PC-side process against the calculator; its CPU is that of the whole process."""
+    child = subprocess.Popen([*command, *arguments], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, env=env)
+    deadline = time.monotonic() + 30
+    while True:  # the benchmark's own wait, a few checks a second, so a stuck side is named
+        done, status, usage = os.wait4(child.pid, os.WNOHANG)
+        if done:
+            break
+        if time.monotonic() > deadline:
+            child.kill()
+            child.wait()
+            calculator.kill()
+            sys.exit(f"bench/link: {' '.join(command)} {arguments[0]} did not end in 30 s; "
+                     "fxsim said:\n" + calculator.stdout.read())
+        time.sleep(0.05)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    figures = calculator_figures(calculator)
+    if child.returncode != 0:
+        sys.exit(f"bench/link: {' '.join(command)} {arguments[0]} ended with {child.returncode}")
+    figures["cpu"] = usage.ru_utime + usage.ru_stime
+    return figures
+
+
+def fxp_receive(*pace):
+    calculator = start_calculator("send", "--random", "4096", *pace)
+    return process(calculator, [fxp], ["receive", "-o", FXP_FILE, "--force", "--port", line])
+
+
+def fxp_send(*pace):
+    got = os.path.join(work, "fxp-sent.bin")
+    calculator = start_calculator("receive", "--raw", got, *pace)
+    figures = process(calculator, [fxp], ["send", FXP_FILE, "--port", line])
+    same_block(got, "fxp send")
+    return figures
+
+
+def peer_receive(*pace):
+    calculator = start_calculator("send", "--random", "4096", *pace)
+    return process(calculator, [sys.executable, peer], ["receive", line, BLOCK_FILE])
+
+
+def peer_transmit(*pace):
+    got = os.path.join(work, "peer-sent.bin")
+    calculator = start_calculator("receive", "--raw", got, *pace)
+    figures = process(calculator, [sys.executable, peer], ["transmit", line, BLOCK_FILE])
+    same_block(got, "link_peer.py")
+    return figures
+
+
+def same_block(path, sender):
+    if open(path, "rb").read() != open(BLOCK_FILE, "rb").read():
+        sys.exit(f"bench/link: the block {sender} sent is not the one received")
+
+
+def menu_silent_wait(slot, seconds):
+    calculator = start_calculator("receive")  # waits for the PC's 0x16: nobody speaks
     key("r")
     screen.wait_for("memory slot")
     key(str(slot))
@@ -151,35 +222,88 @@ def silent_wait(slot, seconds):
     return used
 
 
-paced_in = receive(3, "--pace")
-paced_out = transmit(3, "--pace")
-silent = silent_wait(4, 10)
-fast_in = receive(5)
-fast_out = transmit(5)
-readies = [paced_in["ready"], fast_in["ready"]]
+def ctrl_c_default():
+    """A benchmark started in the background has Ctrl-C ignored, and fxp would keep that."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+def fxp_silent_wait(seconds):
+    calculator = start_calculator("receive")
+    child = subprocess.Popen([fxp, "receive", "-o", os.path.join(work, "never.fxp"),
+                              "--port", line], stdin=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, env=env, preexec_fn=ctrl_c_default)
+    time.sleep(0.5)
+    before = cpu_seconds(child.pid)
+    time.sleep(seconds)
+    used = cpu_seconds(child.pid) - before
+    child.send_signal(signal.SIGINT)
+    try:
+        child.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        sys.exit("bench/link: fxp receive did not end after Ctrl-C")
+    if child.returncode != 130:
+        sys.exit(f"bench/link: fxp receive ended with {child.returncode} after Ctrl-C")
+    calculator.wait()
+    return used
+
+
+BLOCK_FILE = os.path.join(work, "block.bin")
+FXP_FILE = os.path.join(work, "fxp.fxp")
+PACE = ("--pace",)
+figures = {}
+# The line alone first: its received block is the one every transmit must deliver.
+for pace, name, rounds, slot in ((PACE, "paced", 3, 3), ((), "fast", 5, 5)):
+    for _ in range(rounds):  # the median of a few rounds, each side in turn
+        runs = (("receive", "peer", peer_receive), ("receive", "menu", menu_receive),
+                ("receive", "fxp", fxp_receive), ("transmit", "peer", peer_transmit),
+                ("transmit", "menu", menu_transmit), ("transmit", "fxp", fxp_send))
+        for way, side, run in runs:
+            got = run(slot, *pace) if side == "menu" else run(*pace)
+            figures.setdefault((name, way, side), []).append(got)
+figures = {what: {measure: statistics.median(run[measure] for run in runs)
+                  for measure in runs[0]} for what, runs in figures.items()}
+silent_menu = menu_silent_wait(4, 10)
+silent_fxp = fxp_silent_wait(10)
 
 key("u")
+screen.wait_for("Uscire")  # each key after its question: the program may drop keys typed ahead
 key("s")
 os.waitpid(pid, 0)
 shutil.rmtree(work, ignore_errors=True)
 
-
-def row(what, value, goal):
-    print(f"| {what:<52} | {value:>12} | {goal:<22} |")
+SIDES = ("peer", "menu", "fxp")
 
 
-print(f"| {'measure':<52} | {'figure':>12} | {'goal':<22} |")
-print(f"|{'-' * 54}|{'-' * 14}|{'-' * 24}|")
-row("4096-byte receive, paced: block time", f"{paced_in['block']:.3f} s",
-    f"{LINE_TIME:.2f} s + 2 % ({(paced_in['block'] / LINE_TIME - 1) * 100:+.1f} %)")
-row("4096-byte transmit, paced: block time", f"{paced_out['block']:.3f} s",
-    f"{LINE_TIME:.2f} s + 2 % ({(paced_out['block'] / LINE_TIME - 1) * 100:+.1f} %)")
-row("program CPU during the paced receive", f"{paced_in['cpu']:.3f} s", "")
-row("program CPU during the paced transmit", f"{paced_out['cpu']:.3f} s", "")
-row("program CPU in 10 s waiting for a silent calculator", f"{silent:.3f} s", "under 0.05 s")
-row("4096-byte round trip, unpaced (receive + transmit)",
-    f"{(fast_in['block'] + fast_out['block']) * 1000:.1f} ms", "under 50 ms")
-row("  of which the receive / the transmit",
-    f"{fast_in['block'] * 1000:.1f}/{fast_out['block'] * 1000:.1f}", "ms each")
-row("calculator's 0x16 to the program's 0x13 (worst of 2)", f"{max(readies) * 1000:.2f} ms",
-    "under 5 ms")
+def row(what, cells, last="", goal=""):
+    print(f"| {what:<44} | " + " | ".join(f"{cell:>10}" for cell in cells) +
+          f" | {last:>15} | {goal:<10} |")
+
+
+print(f"| {'measure':<44} | {'line alone':>10} | {'pontecalc':>10} | {'fxp':>10} | "
+      f"{'pontecalc ÷ fxp':>15} | {'goal':<10} |")
+print(f"|{'-' * 46}|{'-' * 12}|{'-' * 12}|{'-' * 12}|{'-' * 17}|{'-' * 12}|")
+for name, scale, unit, digits in (("paced", 1, "s", 3), ("fast", 1000, "ms", 2)):
+    for way in ("receive", "transmit"):
+        times = [figures[name, way, side]["block"] for side in SIDES]
+        label = f"4096-byte {way}, {'paced' if name == 'paced' else 'unpaced'}: block time"
+        row(label, [f"{t * scale:.{digits}f} {unit}" for t in times], f"{times[1] / times[2]:.3f}")
+        if name == "paced":
+            row("  ÷ ideal line time, 4.693 s", [f"{t / LINE_TIME:.4f}" for t in times], "",
+                "< 1.02")
+        row("  ÷ the line alone", [f"{t / times[0]:.4f}" for t in times])
+        cpu = [figures[name, way, side]["cpu"] for side in SIDES]
+        row("  CPU seconds", [f"{c:.3f} s" for c in cpu])
+trips = [figures["fast", "receive", side]["block"] + figures["fast", "transmit", side]["block"]
+         for side in SIDES]
+row("4096-byte round trip, unpaced", [f"{t * 1000:.2f} ms" for t in trips],
+    f"{trips[1] / trips[2]:.3f}", "< 50 ms")
+readies = [max(figures[name, "receive", side]["ready"] for name in ("paced", "fast"))
+           for side in SIDES]
+row("calculator's 0x16 to the PC's 0x13", [f"{r * 1000:.2f} ms" for r in readies],
+    f"{readies[1] / readies[2]:.3f}", "< 5 ms")
+row("CPU in 10 s waiting for a silent calculator", ["", f"{silent_menu:.3f} s",
+                                                    f"{silent_fxp:.3f} s"], "", "< 0.05 s")
+print("(CPU: pontecalc from the slot key to the end of the transfer; fxp and link_peer.py, a Python")
+print(" program, the whole process. Medians of 3 paced and 5 unpaced rounds; the 0x16-to-0x13")
+print(" time is the worse of the paced and the unpaced median.)")

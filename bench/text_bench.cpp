@@ -1,6 +1,6 @@
 // Measures the text form: a 4096-byte program exported and imported, and 10 000 programs of
 // mixed lengths converted in a loop, in memory and through files on disk; each beside the program
-// file form's writer and reader on the same blocks, in the same run.
+// file form's writer and reader on the same blocks, in the same run, the two taking turns.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,55 +50,66 @@ void report(const char* what, Pair seconds, double unit, const char* unitName) {
                 unitName, seconds.file / unit, unitName, seconds.text / seconds.file);
 }
 
-Pair oneProgramBothWays(const ProgramValues& block, int rounds) {
+// Runs the two sides in turns, one piece of each at a time, so that a busy moment of the machine
+// falls on both alike; the seconds are the sums over the pieces.
+template <typename TextPiece, typename FilePiece>
+Pair inTurns(std::size_t pieces, TextPiece text, FilePiece file) {
     Pair seconds{};
-    auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        TextReading back = textToProgram(programToText(block));
-        if (back.block != block) std::abort();
-        sink = back.block.size();
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        auto start = Clock::now();
+        text(piece);
+        seconds.text += secondsSince(start);
+        start = Clock::now();
+        file(piece);
+        seconds.file += secondsSince(start);
     }
-    seconds.text = secondsSince(start) / rounds;
-    start = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        ProgramFileBlock back = programFileBlock(programFileBytes(block));
-        if (back.block != block) std::abort();
-        sink = back.block.size();
-    }
-    seconds.file = secondsSince(start) / rounds;
     return seconds;
+}
+
+Pair perRound(Pair seconds, int rounds) {
+    return {seconds.text / rounds, seconds.file / rounds};
+}
+
+Pair oneProgramBothWays(const ProgramValues& block, int rounds) {
+    Pair seconds = inTurns(
+        rounds,
+        [&](std::size_t) {
+            TextReading back = textToProgram(programToText(block));
+            if (back.block != block) std::abort();
+            sink = back.block.size();
+        },
+        [&](std::size_t) {
+            ProgramFileBlock back = programFileBlock(programFileBytes(block));
+            if (back.block != block) std::abort();
+            sink = back.block.size();
+        });
+    return perRound(seconds, rounds);
 }
 
 Pair oneWay(const ProgramValues& block, int rounds, bool exporting) {
     std::string text = programToText(block);
     std::string file = programFileBytes(block);
-    Pair seconds{};
-    auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        sink = exporting ? programToText(block).size() : textToProgram(text).block.size();
-    seconds.text = secondsSince(start) / rounds;
-    start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        sink = exporting ? programFileBytes(block).size() : programFileBlock(file).block.size();
-    seconds.file = secondsSince(start) / rounds;
-    return seconds;
+    Pair seconds = inTurns(
+        rounds,
+        [&](std::size_t) {
+            sink = exporting ? programToText(block).size() : textToProgram(text).block.size();
+        },
+        [&](std::size_t) {
+            sink = exporting ? programFileBytes(block).size() : programFileBlock(file).block.size();
+        });
+    return perRound(seconds, rounds);
 }
 
 Pair manyInMemory(const std::vector<ProgramValues>& blocks) {
-    Pair seconds{};
-    auto start = Clock::now();
-    for (const ProgramValues& block : blocks)
-        sink = textToProgram(programToText(block)).block.size();
-    seconds.text = secondsSince(start);
-    start = Clock::now();
-    for (const ProgramValues& block : blocks)
-        sink = programFileBlock(programFileBytes(block)).block.size();
-    seconds.file = secondsSince(start);
-    return seconds;
+    return inTurns(
+        blocks.size(),
+        [&](std::size_t i) { sink = textToProgram(programToText(blocks[i])).block.size(); },
+        [&](std::size_t i) { sink = programFileBlock(programFileBytes(blocks[i])).block.size(); });
 }
 
 // Each program file is read, exported to a text file, that text read and imported to a second
-// program file: what "fxp export" and "fxp import" do, without starting a process.
+// program file: what "fxp export" and "fxp import" do, without starting a process. Beside it the
+// same file is copied twice through the program file form alone.
 Pair manyOnDisk(const std::vector<ProgramValues>& blocks, const std::string& directory) {
     std::string error;
     std::vector<std::string> names;
@@ -110,30 +121,28 @@ Pair manyOnDisk(const std::vector<ProgramValues>& blocks, const std::string& dir
             std::exit(1);
         }
     }
-    Pair seconds{};
     std::string bytes;
-    auto start = Clock::now();
-    for (const std::string& name : names) {
-        readInput(name + ".fxp", 1 << 20, bytes, error);
-        writeFileAtomically(name + ".txt", programToText(programFileBlock(bytes).block),
-                            Overwrite::Replace, error);
-        readInput(name + ".txt", 1 << 20, bytes, error);
-        writeFileAtomically(name + ".back.fxp", programFileBytes(textToProgram(bytes).block),
-                            Overwrite::Replace, error);
-    }
-    seconds.text = secondsSince(start);
-    // The same files copied through the program file form alone, for the side-by-side figure.
-    start = Clock::now();
-    for (const std::string& name : names) {
-        readInput(name + ".fxp", 1 << 20, bytes, error);
-        writeFileAtomically(name + ".copy.fxp", programFileBytes(programFileBlock(bytes).block),
-                            Overwrite::Replace, error);
-        readInput(name + ".copy.fxp", 1 << 20, bytes, error);
-        writeFileAtomically(name + ".back.fxp", programFileBytes(programFileBlock(bytes).block),
-                            Overwrite::Replace, error);
-    }
-    seconds.file = secondsSince(start);
-    return seconds;
+    return inTurns(
+        names.size(),
+        [&](std::size_t i) {
+            readInput(names[i] + ".fxp", 1 << 20, bytes, error);
+            writeFileAtomically(names[i] + ".txt", programToText(programFileBlock(bytes).block),
+                                Overwrite::Replace, error);
+            readInput(names[i] + ".txt", 1 << 20, bytes, error);
+            writeFileAtomically(names[i] + ".back.fxp",
+                                programFileBytes(textToProgram(bytes).block), Overwrite::Replace,
+                                error);
+        },
+        [&](std::size_t i) {
+            readInput(names[i] + ".fxp", 1 << 20, bytes, error);
+            writeFileAtomically(names[i] + ".copy.fxp",
+                                programFileBytes(programFileBlock(bytes).block),
+                                Overwrite::Replace, error);
+            readInput(names[i] + ".copy.fxp", 1 << 20, bytes, error);
+            writeFileAtomically(names[i] + ".back.fxp",
+                                programFileBytes(programFileBlock(bytes).block),
+                                Overwrite::Replace, error);
+        });
 }
 
 }  // namespace
