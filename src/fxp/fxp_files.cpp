@@ -31,19 +31,6 @@ std::string systemReason() {
     return std::strerror(errno);
 }
 
-std::size_t lastSeparator(const std::string& path) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (isPathSeparator(path[i - 1])) return i - 1;
-    }
-    return std::string::npos;
-}
-
-std::string directoryOf(const std::string& path) {
-    std::size_t slash = lastSeparator(path);
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
 template <typename Read>
 bool readAll(Read read, std::size_t maxBytes, std::string& bytes, std::string& error) {
     char buffer[65536];

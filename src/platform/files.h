@@ -65,6 +65,9 @@ std::string homeDirectory();
 int currentProcessId();
 // '/' everywhere; '\' too on Windows.
 bool isPathSeparator(char c);
+// The directory part of a path ("." when it has none) and the name after it.
+std::string directoryOf(const std::string& path);
+std::string baseNameOf(const std::string& path);
 
 // A name as a command line gives it: UTF-8 (on Linux, the file system's own bytes, whatever they
 // are), for programs whose file names come from the user rather than from the screen.

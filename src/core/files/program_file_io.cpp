@@ -34,25 +34,6 @@ std::string diskPath(const std::string& fileName, const char* action) {
     return path;
 }
 
-// The directory part of a path, "." when it has none.
-std::size_t lastSeparator(const std::string& path) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (isPathSeparator(path[i - 1])) return i - 1;
-    }
-    return std::string::npos;
-}
-
-std::string directoryOf(const std::string& path) {
-    std::size_t slash = lastSeparator(path);
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-    std::size_t slash = lastSeparator(path);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string lowerCased(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
