@@ -39,13 +39,7 @@ wait_for "Seleziona:"
 
 mv "$WORK/disk/CALC.fxp" "$WORK/first.fxp"
 cp "$WORK/first.fxp" "$WORK/disk/CALC.fxp"
-keys c
-wait_for "Dentro quale memory slot"
-keys 5
-wait_for "Filename to Load"
-type_text CALC
-keys Enter
-wait_for " 5 : CALC"
+load_into 5 CALC
 rm "$WORK/disk/CALC.fxp"
 keys s
 wait_for "Da quale memory slot"

@@ -111,13 +111,7 @@ program_file 65 139 43 66 185 208 13 143 16 49 18 50 13 89 92 51 12 134 57 156 1
 "$FXP" show disk/SIMBOLI.fxp >shown.txt || fail "show"
 start_pane "'$PONTECALC' '$WORK/disk'"
 wait_for "Seleziona:"
-keys c
-wait_for "Dentro quale memory slot"
-keys 3
-wait_for "Filename to Load"
-type_text SIMBOLI
-keys Enter
-wait_for " 3 : SIMBOLI"
+load_into 3 SIMBOLI
 keys v
 wait_for "Da quale memory slot"
 keys 3

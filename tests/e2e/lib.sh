@@ -124,6 +124,17 @@ receive_into() {
     wait_for " $1 : $2"
 }
 
+# At the menu: C into slot $1 (empty) from file $2, then the menu shows the name.
+load_into() {
+    keys c
+    wait_for "Dentro quale memory slot"
+    keys "$1"
+    wait_for "Filename to Load"
+    type_text "$2"
+    keys Enter
+    wait_for " $1 : $2"
+}
+
 # Runs fxp with $1 as the expected exit status, without a terminal; standard output in out,
 # standard error in err (both in the current directory).
 expect_exit() {

@@ -26,13 +26,7 @@ rm -f "$WORK/lost-status" "$LINE"
 start_calculator "$WORK/calc-t.out" receive --listen-after 30000
 start_pane "setsid sh -c \"PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK'; echo \\\$? > '$WORK/lost-status'\""
 wait_for "Seleziona:"
-keys c
-wait_for "Dentro quale memory slot"
-keys 1
-wait_for "Filename to Load"
-type_text PROG
-keys Enter
-wait_for " 1 : PROG"
+load_into 1 PROG
 keys t
 wait_for "Da quale memory slot"
 keys 1

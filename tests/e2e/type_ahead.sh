@@ -9,13 +9,7 @@ printf ' 2 \r\n 7 \r\n 8 \r\n 0 \r\n' >"$WORK/PROG.fxp"
 start_calculator "$WORK/send.out" send --bytes 10,20,30 --send-after 1500
 start_pane "PONTECALC_PORT='$LINE' '$PONTECALC' '$WORK'"
 wait_for "Seleziona:"
-keys c
-wait_for "Dentro quale memory slot"
-keys 1
-wait_for "Filename to Load"
-type_text PROG
-keys Enter
-wait_for " 1 : PROG"
+load_into 1 PROG
 
 keys r
 wait_for "Dentro quale memory slot"
