@@ -28,14 +28,6 @@ cp "$WORK/user/BOM.fxp" "$WORK/hidden/PROG.fxp"
 chmod 755 "$WORK/hidden/PROG.fxp"
 chmod 711 "$WORK/hidden"  # may be entered, not listed
 
-load() {  # slot, name
-    keys c
-    wait_for "Dentro quale memory slot"
-    keys "$1"
-    wait_for "Filename to Load"
-    type_text "$2"
-    keys Enter
-}
 save() {  # slot
     keys s
     wait_for "Da quale memory slot"
@@ -44,11 +36,11 @@ save() {  # slot
 
 start_pane "$(as_user "'$WORK/pontecalc' '$WORK/user'")"
 wait_for "Seleziona:"
-load 0 BOM
+load_from 0 BOM
 wait_for " 0 : BOM"
 
 # A read-only file of another owner in the user's own directory: refused, left as it was.
-load 1 ROOT
+load_from 1 ROOT
 wait_for " 1 : ROOT"
 save 1
 wait_for "ERRORE: impossibile creare ROOT.fxp: Permission denied"
@@ -58,7 +50,7 @@ keys Enter
 wait_for "Seleziona:"
 
 # Through the link: the link stays, the file it points to gets the program.
-load 2 LINK
+load_from 2 LINK
 wait_for " 2 : LINK"
 save 2
 wait_until 5 "the link's target was not saved" grep -q ' 3 ' "$WORK/user/altrove/VERO.fxp"

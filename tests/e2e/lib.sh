@@ -124,14 +124,19 @@ receive_into() {
     wait_for " $1 : $2"
 }
 
-# At the menu: C into slot $1 (empty) from file $2, then the menu shows the name.
-load_into() {
+# At the menu: C into slot $1 (empty) from file $2, whatever comes of it.
+load_from() {
     keys c
     wait_for "Dentro quale memory slot"
     keys "$1"
     wait_for "Filename to Load"
     type_text "$2"
     keys Enter
+}
+
+# The same for a file that loads: the menu then shows the name.
+load_into() {
+    load_from "$1" "$2"
     wait_for " $1 : $2"
 }
 
