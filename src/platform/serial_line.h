@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform_types.h"  // WaitSource: one per OS, chosen by the build
 
@@ -68,3 +69,7 @@ struct BreakOffSource {
 // A program without a keyboard: an interrupt or terminate signal, stored by the handlers of
 // installTerminationHandlers, breaks a transfer off; the line's waits watch the line alone.
 BreakOffSource signalBreakOff();
+
+// For the implementations: what follows a missing default line's reason, naming the serial lines
+// present (in the order given, at most eight) and how to choose another.
+std::string missingLineAdvice(const std::vector<std::string>& presentNames);

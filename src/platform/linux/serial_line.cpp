@@ -29,7 +29,6 @@
 namespace {
 
 constexpr const char* DEFAULT_LINK_DEVICE = "/dev/ttyS1";
-constexpr std::size_t MAX_LISTED_DEVICES = 8;
 constexpr short GONE_EVENTS = POLLHUP | POLLERR | POLLNVAL;
 // The error notice's row holds this much text after its "ERRORE: "; the hint for a refused open
 // is kept within it.
@@ -77,7 +76,7 @@ bool serialHardwarePresent(const std::string& name) {
     return portType != 0;
 }
 
-std::string presentSerialDevices() {
+std::vector<std::string> presentSerialDevices() {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
@@ -87,12 +86,7 @@ std::string presentSerialDevices() {
         if (serial && serialHardwarePresent(name)) names.push_back("/dev/" + name);
     }
     std::sort(names.begin(), names.end());
-    std::string text;
-    for (std::size_t i = 0; i < names.size() && i < MAX_LISTED_DEVICES; ++i) {
-        text += (i == 0 ? "" : ", ") + names[i];
-    }
-    if (names.size() > MAX_LISTED_DEVICES) text += ", ...";
-    return text;
+    return names;
 }
 
 bool inGroup(gid_t group) {
@@ -139,10 +133,7 @@ bool reportOpenFailure(int openError, bool chosenByUser, std::string& failure) {
     bool missing =
         openError == ENOENT || openError == ENXIO || openError == ENODEV || openError == EIO;
     if (!chosenByUser && missing) {
-        std::string present = presentSerialDevices();
-        what += present.empty() ? ". Nessuna linea seriale presente"
-                                : ". Linee seriali presenti: " + present;
-        what += ". PONTECALC_PORT sceglie un'altra linea";
+        what += missingLineAdvice(presentSerialDevices());
     }
     return failed(failure, what);
 }
@@ -414,20 +405,3 @@ LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int 
     return result;
 }
 
-namespace {
-
-// The termination request's pipe is among what every wait watches, so a signal that comes
-// between the look at the request and the wait still ends the wait at once.
-LineWaitResult waitForLineAlone(LineWant want, int timeoutMs) {
-    return waitForLineOrSource(want, WaitSource{}, timeoutMs);
-}
-
-bool signalRequested() {
-    return terminationRequest() != 0;
-}
-
-}  // namespace
-
-BreakOffSource signalBreakOff() {
-    return BreakOffSource{waitForLineAlone, signalRequested};
-}

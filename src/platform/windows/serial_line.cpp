@@ -19,7 +19,6 @@
 namespace {
 
 constexpr const char* DEFAULT_DEVICE = "COM2";
-constexpr std::size_t MAX_LISTED_DEVICES = 8;
 constexpr DWORD LINE_BAUD = 9600;
 
 // A manual-reset event for one overlapped request; closed on every way out.
@@ -112,18 +111,13 @@ std::vector<std::string> dosDeviceComPorts() {
     return names;
 }
 
-std::string presentSerialDevices() {
+std::vector<std::string> presentSerialDevices() {
     std::vector<std::string> names = registryComPorts();
     std::vector<std::string> dosNames = dosDeviceComPorts();
     names.insert(names.end(), dosNames.begin(), dosNames.end());
     std::sort(names.begin(), names.end(), comNameBefore);
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    std::string text;
-    for (std::size_t i = 0; i < names.size() && i < MAX_LISTED_DEVICES; ++i) {
-        text += (i == 0 ? "" : ", ") + names[i];
-    }
-    if (names.size() > MAX_LISTED_DEVICES) text += ", ...";
-    return text;
+    return names;
 }
 
 std::string openFailureText(const std::string& device, bool chosenByUser, DWORD error) {
@@ -134,10 +128,7 @@ std::string openFailureText(const std::string& device, bool chosenByUser, DWORD 
     bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                    error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
     if (!chosenByUser && missing) {
-        std::string present = presentSerialDevices();
-        what += present.empty() ? ". Nessuna linea seriale presente"
-                                : ". Linee seriali presenti: " + present;
-        what += ". PONTECALC_PORT sceglie un'altra linea";
+        what += missingLineAdvice(presentSerialDevices());
     }
     return what;
 }
@@ -476,20 +467,3 @@ LineWaitResult waitForLineOrSource(LineWant want, const WaitSource& source, int 
     return result;
 }
 
-namespace {
-
-LineWaitResult waitForLineAlone(LineWant want, int timeoutMs) {
-    return waitForLineOrSource(want, WaitSource{}, timeoutMs);
-}
-
-bool requestCame() {
-    return terminationRequest() != 0;
-}
-
-}  // namespace
-
-// The termination event is among what every wait watches and stays set until the request is
-// cleared, so a request that comes just before a wait still ends it at once.
-BreakOffSource signalBreakOff() {
-    return BreakOffSource{waitForLineAlone, requestCame};
-}
