@@ -113,12 +113,16 @@ int blockLength(const TransferHeader& header) {
     return header[4] * 256 + header[5];
 }
 
+int blockSum(std::span<const std::int16_t> block) {
+    unsigned sum = 0;
+    for (std::int16_t value : block)
+        sum += static_cast<unsigned>(value) & 0xFFu;
+    return static_cast<int>(sum & 0xFFu);
+}
+
 BlockCheck checkProgramBlock(std::span<const std::int16_t> block) {
     if (block.empty() || block.front() != HEADER_MARK) return BlockCheck::OtherForm;
-    int sum = 0;
-    for (std::int16_t value : block)
-        sum = ((sum + value) % 256 + 256) % 256;
-    return sum == HEADER_SUM ? BlockCheck::Good : BlockCheck::Corrupted;
+    return blockSum(block) == HEADER_SUM ? BlockCheck::Good : BlockCheck::Corrupted;
 }
 
 namespace {

@@ -34,6 +34,8 @@ int blockLength(const TransferHeader& header);
 // as it is; an empty block is of another form.
 enum class BlockCheck { OtherForm, Good, Corrupted };
 BlockCheck checkProgramBlock(std::span<const std::int16_t> block);
+// The sum of a block's values modulo 256 (0-255), values that are no byte taken modulo 256 too.
+int blockSum(std::span<const std::int16_t> block);
 
 // The device of the second serial port, or the one PONTECALC_PORT names.
 std::string linkDevicePath();

@@ -354,21 +354,16 @@ Line nextLine(std::string_view text, std::size_t& at) {
 }  // namespace
 
 int blockCheckByte(std::span<const std::int16_t> bytes) {
-    unsigned sum = 0;
-    for (std::int16_t value : bytes)
-        sum += static_cast<unsigned>(value) & 0xFFu;
-    return static_cast<int>((BLOCK_SUM - sum) & 0xFFu);
+    return (BLOCK_SUM - blockSum(bytes)) & 0xFF;
 }
 
 BlockFacts blockFacts(std::span<const std::int16_t> block) {
     BlockFacts facts;
     facts.length = static_cast<int>(block.size());
-    unsigned sum = 0;
     for (std::int16_t value : block) {
         if (!isByte(value)) ++facts.valuesOutOfByteRange;
-        sum += static_cast<unsigned>(value) & 0xFFu;
     }
-    facts.sum = static_cast<int>(sum & 0xFFu);
+    facts.sum = blockSum(block);
     facts.framed = block.size() >= 2 && block[0] == BLOCK_START_CODE;
     // The link's own check, the one a received block passes; values that are no byte leave a
     // block that could not have come over the line unchecked.

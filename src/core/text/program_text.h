@@ -21,14 +21,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/link/link_port.h"
+#include "core/store/slots.h"
+
 using ProgramValues = std::vector<std::int16_t>;
 
-constexpr int BLOCK_START_CODE = 58;  // ':' begins a standard block
-constexpr int BLOCK_SUM = 58;         // what all bytes of a standard block add up to, modulo 256
+constexpr int BLOCK_START_CODE = HEADER_MARK;  // ':' begins a standard block
+constexpr int BLOCK_SUM = HEADER_SUM;  // what all bytes of a standard block add up to, modulo 256
 constexpr int END_CODE = 255;
 constexpr int LINE_BREAK_CODE = 13;
 constexpr int DISPLAY_CODE = 12;
-constexpr int BLOCK_CAPACITY = 4096;  // values a slot holds
+constexpr int BLOCK_CAPACITY = SLOT_CAPACITY;  // values a slot holds
 
 constexpr std::string_view NO_END_MARKER = "{no END}";
 constexpr std::string_view BLOCK_MARKER = "{block}";
