@@ -103,24 +103,42 @@ bool readInput(const std::string& path, std::size_t maxBytes, std::string& bytes
     return readAll(read, maxBytes, bytes, error);
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, Overwrite overwrite,
-                         std::string& error) {
+// An existing `path` that the write may not or cannot replace.
+bool refusedTarget(const std::string& path, Overwrite overwrite, std::string& error) {
     FileKind existing;
     bool exists = pathKindOf(Utf8Path{path}, existing);
     if (exists && overwrite == Overwrite::Refuse) {
         error = "the file exists (--force replaces it)";
-        return false;
+        return true;
     }
     if (exists && existing == FileKind::Directory) {
         error = std::strerror(EISDIR);
-        return false;
+        return true;
     }
-    TemporaryFile temporary;
+    return false;
+}
+
+FileHandle createTemporaryOrSay(const std::string& path, TemporaryFile& temporary,
+                                std::string& error) {
     FileHandle file = createTemporary(path, temporary);
     if (!file.isOpen()) {
         error = "cannot create a file in " + directoryOf(path) + ": " + systemReason();
-        return false;
     }
+    return file;
+}
+
+bool outputWritable(const std::string& path, Overwrite overwrite, std::string& error) {
+    if (refusedTarget(path, overwrite, error)) return false;
+    TemporaryFile temporary;
+    return createTemporaryOrSay(path, temporary, error).isOpen();
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, Overwrite overwrite,
+                         std::string& error) {
+    if (refusedTarget(path, overwrite, error)) return false;
+    TemporaryFile temporary;
+    FileHandle file = createTemporaryOrSay(path, temporary, error);
+    if (!file.isOpen()) return false;
     bool written = copyPermissions(Utf8Path{path}, file) &&
                    writeToFile(file, bytes.data(), bytes.size()) && flushFileToDisk(file);
     if (!written || !file.closeNow()) {

@@ -33,6 +33,11 @@ enum class Overwrite { Refuse, Replace };
 bool writeFileAtomically(const std::string& path, std::string_view bytes, Overwrite overwrite,
                          std::string& error);
 
+// Whether writeFileAtomically could write `path` now: not refused as a target, and a temporary
+// file can be made beside it (it is removed again). Asked before a program is taken from the
+// calculator, so that none is taken only to be dropped.
+bool outputWritable(const std::string& path, Overwrite overwrite, std::string& error);
+
 bool writeStandardOutput(std::string_view bytes, std::string& error);
 
 // Writes to `path`, or to standard output when it is "-".

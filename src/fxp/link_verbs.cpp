@@ -308,16 +308,16 @@ std::string englishLineText(const std::string& screenText) {
 int receiveToFile(const LinkOptions& options) {
     Overwrite overwrite = options.force ? Overwrite::Replace : Overwrite::Refuse;
     bool toStandardOutput = options.output == STANDARD_STREAM;
+    std::string error;
     // Refused before the calculator sends, so no program is taken only to be dropped.
-    if (!options.output.empty() && !toStandardOutput && overwrite == Overwrite::Refuse &&
-        pathExists(options.output)) {
-        return failed(options.output, "the file exists (--force replaces it)");
+    if (!toStandardOutput) {
+        std::string target = options.output.empty() ? unusedReceivedName() : options.output;
+        if (!outputWritable(target, overwrite, error)) return failed(target, error);
     }
     ProgramValues block;
     int status = overTheLine("receive", options.port, [&block] { return takeProgram(block); });
     if (status != EXIT_DONE) return status;
     std::string output = options.output.empty() ? unusedReceivedName() : options.output;
-    std::string error;
     if (!writeOutput(output, programFileBytes(block), overwrite, error)) {
         return failed(toStandardOutput ? "receive" : output,
                       error + " (the program was received but not written)");

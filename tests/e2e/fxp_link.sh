@@ -52,6 +52,9 @@ echo keep >kept.fxp
 expect_exit 1 receive --port "$LINE" -o kept.fxp
 says "kept.fxp: the file exists (--force replaces it)"
 [ "$(cat kept.fxp)" = keep ] || fail "the existing file changed"
+# So is a place no file can be written: the line is never opened (this one does not exist).
+expect_exit 1 receive --port "$WORK/no-such-line" -o missing/prog.fxp
+says "missing/prog.fxp: cannot create a file in missing"
 start_peer force.out send --file "$program"
 PONTECALC_PORT="$LINE" expect_exit 0 receive -o kept.fxp --force
 expect_calculator_done "receive --force" force.out
