@@ -177,6 +177,18 @@ ProgramFileBlock programFileBlock(std::string_view fileBytes) {
     return result;
 }
 
+bool readProgramBlock(const std::string& path, ProgramValues& block, std::string& problem) {
+    std::string bytes;
+    if (!readInput(path, PROGRAM_FILE_MAX_BYTES, bytes, problem)) return false;
+    ProgramFileBlock reading = programFileBlock(bytes);
+    if (!reading.valid) {
+        problem = "line " + std::to_string(reading.problemLine) + ": " + reading.problem;
+        return false;
+    }
+    block = std::move(reading.block);
+    return true;
+}
+
 std::string programFileBytes(std::span<const std::int16_t> block) {
     // A slot is large; it lives on the heap.
     auto slot = std::make_unique<ProgramSlot>();

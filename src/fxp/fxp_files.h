@@ -55,5 +55,9 @@ struct ProgramFileBlock {
 
 ProgramFileBlock programFileBlock(std::string_view fileBytes);
 
+// Reads and decodes one program file ("-": standard input); false, with `problem` saying why
+// ("line 3: ..." for a damaged file), when it cannot be read.
+bool readProgramBlock(const std::string& path, ProgramValues& block, std::string& problem);
+
 // The program file that holds a block of 0 to 4096 values, with 0 as its value at index L.
 std::string programFileBytes(std::span<const std::int16_t> block);

@@ -55,11 +55,6 @@ void sayOnStandardError(const std::string& text) {
 
 // ---- Messages ----
 
-int failed(const std::string& what, const std::string& why) {
-    sayOnStandardError("fxp: " + what + ": " + why + "\n");
-    return EXIT_FAILED;
-}
-
 std::string hexByte(int byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte & 0xFF);
@@ -290,6 +285,11 @@ int firstUnsendableValue(const ProgramValues& block) {
 
 }  // namespace
 
+int failed(const std::string& what, const std::string& why) {
+    sayOnStandardError("fxp: " + what + ": " + why + "\n");
+    return EXIT_FAILED;
+}
+
 std::string receivedFileName(std::time_t when) {
     char name[64];
     std::strftime(name, sizeof name, "prog-%Y%m%d-%H%M%S", std::localtime(&when));
@@ -327,19 +327,14 @@ int receiveToFile(const LinkOptions& options) {
 }
 
 int sendFromFile(const std::string& path, const LinkOptions& options) {
-    std::string bytes;
-    std::string error;
-    if (!readInput(path, PROGRAM_FILE_MAX_BYTES, bytes, error)) return failed(path, error);
-    ProgramFileBlock reading = programFileBlock(bytes);
-    if (!reading.valid) {
-        return failed(path, "line " + std::to_string(reading.problemLine) + ": " + reading.problem);
-    }
-    int unsendable = firstUnsendableValue(reading.block);
+    ProgramValues block;
+    std::string problem;
+    if (!readProgramBlock(path, block, problem)) return failed(path, problem);
+    int unsendable = firstUnsendableValue(block);
     if (unsendable >= 0) {
-        return failed(path, "the value " + std::to_string(reading.block[unsendable]) +
-                                " at index " + std::to_string(unsendable) +
+        return failed(path, "the value " + std::to_string(block[unsendable]) + " at index " +
+                                std::to_string(unsendable) +
                                 " does not fit in a byte and cannot be sent");
     }
-    return overTheLine("send", options.port,
-                       [&] { return giveProgram(reading.block, options); });
+    return overTheLine("send", options.port, [&] { return giveProgram(block, options); });
 }

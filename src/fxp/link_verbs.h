@@ -21,6 +21,9 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
+// "fxp: WHAT: WHY" on standard error; returns EXIT_FAILED.
+int failed(const std::string& what, const std::string& why);
+
 int receiveToFile(const LinkOptions& options);
 int sendFromFile(const std::string& path, const LinkOptions& options);
 

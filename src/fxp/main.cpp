@@ -58,11 +58,6 @@ void say(StandardStream stream, const std::string& text) {
     writeStandardStream(stream, text);
 }
 
-int failed(const std::string& what, const std::string& why) {
-    say(StandardStream::Error, "fxp: " + what + ": " + why + "\n");
-    return EXIT_FAILED;
-}
-
 int usage(const std::string& verb, const std::string& problem) {
     say(StandardStream::Error, "fxp" + (verb.empty() ? "" : " " + verb) + ": " + problem +
                                    " (fxp " + (verb.empty() ? "" : verb + " ") + "--help)\n");
@@ -71,23 +66,6 @@ int usage(const std::string& verb, const std::string& problem) {
 
 std::string shownName(const std::string& path) {
     return path == STANDARD_STREAM ? "<stdin>" : path;
-}
-
-// Reads and decodes one program file; false after reporting why it cannot be read.
-bool readProgramBlock(const std::string& path, ProgramValues& block, std::string& problem) {
-    std::string bytes;
-    std::string error;
-    if (!readInput(path, PROGRAM_FILE_MAX_BYTES, bytes, error)) {
-        problem = error;
-        return false;
-    }
-    ProgramFileBlock reading = programFileBlock(bytes);
-    if (!reading.valid) {
-        problem = "line " + std::to_string(reading.problemLine) + ": " + reading.problem;
-        return false;
-    }
-    block = std::move(reading.block);
-    return true;
 }
 
 Overwrite overwriteOf(const Options& options) {
