@@ -25,13 +25,11 @@ struct TemporaryFile {
 
 // A NUL byte would cut the path short, so such a name is refused rather than quietly turned into
 // another one.
-std::string diskPath(const std::string& fileName, const char* action) {
-    const std::string& path = fileName;
-    if (path.find('\0') != std::string::npos) {
+void refuseNulInName(const std::string& fileName, const char* action) {
+    if (fileName.find('\0') != std::string::npos) {
         errno = EINVAL;
         handleSystemError(std::string("impossibile ") + action + " " + fileName);
     }
-    return path;
 }
 
 std::string lowerCased(std::string text) {
@@ -101,9 +99,9 @@ void keepOwnerAndPermissions(const TemporaryFile& temporary, const std::string& 
 
 // A name that is a symbolic link saves to the file it points to, so the link stays and its
 // target gets the program.
-std::string savedFilePath(const std::string& path, const std::string& fileName) {
+std::string savedFilePath(const std::string& fileName) {
     std::string target;
-    if (!followSymbolicLinks(path, target)) handleSystemError("impossibile creare " + fileName);
+    if (!followSymbolicLinks(fileName, target)) handleSystemError("impossibile creare " + fileName);
     return target;
 }
 
@@ -116,8 +114,8 @@ void requireWritable(const std::string& path, const std::string& fileName) {
 
 // Opens the exact name, or else the one regular file of its directory whose name matches it
 // ignoring letter case; `openedName` becomes the name of the file opened, as screen text.
-FileHandle openProgramFile(const std::string& path, const std::string& fileName,
-                           std::string& openedName) {
+FileHandle openProgramFile(const std::string& fileName, std::string& openedName) {
+    const std::string& path = fileName;
     openedName = fileName;
     FileHandle file = openFileForReading(path);
     if (file.isOpen()) return file;
@@ -171,7 +169,8 @@ std::string readWhole(const FileHandle& file, const std::string& fileName) {
 
 void writeProgramFile(const ProgramSlot& slot) {
     std::string fileName = slot.name + PROGRAM_FILE_EXTENSION;
-    std::string path = savedFilePath(diskPath(fileName, "creare"), fileName);
+    refuseNulInName(fileName, "creare");
+    std::string path = savedFilePath(fileName);
     requireWritable(path, fileName);
     std::string text = programFileText(slot);
     TemporaryFile temporary;
@@ -191,7 +190,8 @@ void writeProgramFile(const ProgramSlot& slot) {
 void loadProgramFile(const std::string& name, ProgramSlot& slot) {
     std::string fileName = name + PROGRAM_FILE_EXTENSION;
     std::string openedName;
-    FileHandle file = openProgramFile(diskPath(fileName, "aprire"), fileName, openedName);
+    refuseNulInName(fileName, "aprire");
+    FileHandle file = openProgramFile(fileName, openedName);
     std::string bytes = readWhole(file, openedName);
     ProgramFileReading reading = readProgramFile(bytes);
     if (!reading.valid) {

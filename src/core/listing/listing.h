@@ -28,6 +28,8 @@ struct TokenSubstitution {
 extern const TokenSubstitution TOKEN_SUBSTITUTIONS[];
 
 void buildTokenTable();
+// Builds the table unless it is built already: for code that runs without the menu's start-up.
+void ensureTokenTable();
 // The entry of a code 0-255; an empty text for any other number.
 std::string_view tokenText(int code);
 

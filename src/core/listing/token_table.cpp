@@ -88,6 +88,10 @@ void buildTokenTable() {
     }
 }
 
+void ensureTokenTable() {
+    if (tokenTable.entries[0].empty()) buildTokenTable();
+}
+
 std::string_view tokenText(int code) {
     if (code < 0 || code >= TOKEN_COUNT) return {};
     return tokenTable.entries[code];

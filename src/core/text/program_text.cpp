@@ -92,7 +92,7 @@ bool isRespelled(int code) {
 }
 
 TextTables buildTables() {
-    if (tokenText(0).empty()) buildTokenTable();
+    ensureTokenTable();
     TextTables tables;
     std::vector<Spelling> all;
     // The first spelling of a text decides its code: plain characters, then the listing names in
@@ -432,7 +432,7 @@ TextReading textToProgram(std::string_view text) {
 }
 
 std::string programListing(std::span<const std::int16_t> block) {
-    if (tokenText(0).empty()) buildTokenTable();
+    ensureTokenTable();
     std::string listing;
     std::size_t listed = block.empty() ? 0 : block.size() - 1;
     for (std::size_t at = 0; at < listed; ++at) {
