@@ -53,6 +53,7 @@ std::string askProgramName() {
     }
 }
 
+// Every way out but a break-off or a failure ends with the line closed normally, by the caller.
 void receiveOverLine() {
     waitForStart();
     writeLinkByte(LINK_READY);
@@ -61,14 +62,12 @@ void receiveOverLine() {
     TransferHeader header = readHeader();
     if (!headerChecksumOk(header)) {
         checksumError();
-        closeLinkPort(CloseMode::Drain);
         return;
     }
     printText(".....Controllato", WithLineEnd);
     int length = blockLength(header);
     if (length > SLOT_CAPACITY) {
         refuseLongProgram(length);
-        closeLinkPort(CloseMode::Drain);
         return;
     }
     writeLinkByte(LINK_ACK);
@@ -80,14 +79,12 @@ void receiveOverLine() {
     if (checkProgramBlock(std::span(block.data(), static_cast<std::size_t>(length))) ==
         BlockCheck::Corrupted) {
         checksumError();
-        closeLinkPort(CloseMode::Drain);
         return;
     }
     writeLinkByte(LINK_ACK);
     storeBlock(block, length);
     discardTypeAhead();  // keys typed while the calculator was awaited give no name
     currentSlot().name = askProgramName();
-    closeLinkPort(CloseMode::Drain);
 }
 
 }  // namespace
@@ -108,6 +105,7 @@ void receiveProgram() {
     openLinkPort(keyboardBreakOff());
     try {
         receiveOverLine();
+        closeLinkPort(CloseMode::Drain);
     } catch (const LinkInterrupted&) {
         reportInterruption();
     }
